@@ -1,0 +1,3 @@
+#include "cli/internal/cmd/cmd.h"
+
+int main(int argc, char** argv) { cmd::Execute(argc, argv); }

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string_view>
+
+// Values fixed when the client is built (CMake cache variables of the same names).
+namespace buildinfo {
+
+// Service endpoint; every action is posted to exactly this URL.
+std::string_view APIURL();
+// Address of the release manifest.
+std::string_view ManifestURL();
+// Extra CA file this build trusts besides the system store; empty when none.
+std::string_view CABundle();
+// Version of this build, e.g. "0.2.19".
+std::string_view Version();
+
+}  // namespace buildinfo

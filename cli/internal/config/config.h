@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+
+// The client's only local state: one JSON file under the user's home directory.
+namespace config {
+
+struct Config {
+  std::string Email;
+  std::string APIKey;
+  std::string Handle;
+  int64_t UpdateLastCheck = 0;
+  std::string UpdateLatestVersion;
+  std::map<std::string, std::string> Aliases;  // name (lower case, no '@') -> email
+};
+
+// An operation's failure: the platform's error text. Empty optional = success.
+using Error = std::optional<std::string>;
+
+// ~/.config/varnow; ends the process with status 1 when the home directory is unknown.
+std::string configDir();
+std::string configFile();
+
+// The shared record: loaded from disk by the first call (exactly once, thread-safe),
+// the same instance afterwards.
+Config& Load();
+// Reads and decodes the file; any failure gives an empty record, never a partial one.
+Config loadFromDisk();
+// Serialises a record in the file format (two-space indent, field order, empty values left
+// out, <>& escaped, no trailing newline).
+std::string encode(const Config& c);
+// Parses file content; nullopt when it is not a JSON object of the record's shape.
+std::optional<Config> decode(const std::string& text);
+
+// Writes the record atomically with permission 0600 (directory 0700) and makes it the
+// shared one.
+Error Save(const Config& c);
+Error SetCredentials(const std::string& email, const std::string& apiKey,
+                     const std::string& handle);
+Error SetHandle(const std::string& handle);
+Error ClearCredentials();
+Error SetUpdateCache(const std::string& version);
+Error SetAlias(const std::string& name, const std::string& email);
+std::pair<bool, Error> RemoveAlias(const std::string& name);
+std::pair<std::string, bool> ResolveAlias(const std::string& name);
+// The same rule over a given record (the one above uses the shared record).
+std::pair<std::string, bool> ResolveAlias(const Config& c, const std::string& name);
+
+// Full Unicode lower-casing (UTF-8 in, UTF-8 out).
+std::string lowerUnicode(const std::string& s);
+
+}  // namespace config

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The HTTPS transport: the one place that talks to the network. TLS peer and host
+// verification are always on (system store plus the build's extra CA file, if any).
+namespace net {
+
+struct Header {
+  std::string name;
+  std::string value;
+};
+
+// Where a request body comes from when it is streamed: fills up to `size` bytes into `buf`
+// and returns how many (0 at the end); returns -1 to abort the exchange.
+using BodySource = std::function<long(char* buf, size_t size)>;
+// Where a streamed reply body goes: returns false to abort the exchange.
+using BodySink = std::function<bool(const char* data, size_t size)>;
+// Progress of a download: bytes received so far and the declared total (-1 when unknown).
+using Progress = std::function<void(int64_t received, int64_t total)>;
+
+struct Request {
+  std::string method = "POST";  // POST, PUT or GET
+  std::string url;
+  std::vector<Header> headers;
+  std::string body;              // used when `source` is empty
+  BodySource source;             // streamed body; its length is `sourceLength`
+  int64_t sourceLength = -1;
+  BodySink sink;                 // streamed reply body; otherwise it is kept in Response::body
+  Progress progress;
+  std::chrono::milliseconds timeout{30000};  // total limit for the whole exchange
+};
+
+enum class Failure {
+  None,
+  Prepare,   // the request could not be built
+  NoReply,   // no reply arrived: connection, TLS, or time limit before the status line
+  ReadBody,  // the status arrived but the body could not be read (time limit included)
+  Aborted,   // the source or sink asked to stop
+};
+
+struct Response {
+  Failure failure = Failure::None;
+  int status = 0;
+  std::string body;
+  std::vector<Header> headers;
+  std::string errorText;  // the transport's own description of a failure, for diagnostics
+};
+
+class Transport {
+ public:
+  virtual ~Transport() = default;
+  virtual Response send(const Request& req) const = 0;
+};
+
+// The platform transport (libcurl). Shareable across threads.
+std::shared_ptr<const Transport> defaultTransport();
+
+}  // namespace net

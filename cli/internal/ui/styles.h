@@ -1,0 +1,80 @@
+#pragma once
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Terminal output shared by every command: styles, message lines, status glyphs, display
+// width and box tables.
+namespace ui {
+
+// A text style: ANSI 256 colours and attributes. Rendering wraps the text in an SGR sequence
+// and a reset, only when colour output is on for this process.
+class Style {
+ public:
+  Style& Foreground(int colour);
+  Style& Background(int colour);
+  Style& Bold();
+  Style& Faint();
+  Style& Strikethrough();
+  Style& Reverse();
+  std::string Render(std::string_view text) const;
+  // The SGR parameters, e.g. "1;38;5;9"; empty for a plain style.
+  std::string sgr() const;
+
+ private:
+  int fg_ = -1;
+  int bg_ = -1;
+  bool bold_ = false;
+  bool faint_ = false;
+  bool strike_ = false;
+  bool reverse_ = false;
+};
+
+extern const Style ErrorStyle;      // colour 9
+extern const Style SuccessStyle;    // colour 10
+extern const Style WarnStyle;       // colour 11
+extern const Style InfoStyle;       // colour 14
+extern const Style DimStyle;        // faint
+extern const Style BoldStyle;       // bold
+extern const Style HighlightStyle;  // background 236
+
+// Whether styles render escapes. Decided once per process from standard output and the
+// NO_COLOR / CLICOLOR / CLICOLOR_FORCE conventions; applies to standard error too.
+bool colorEnabled();
+// Fixes the decision (tests, and callers that know better).
+void setColorEnabled(bool on);
+// The decision rule itself, for given facts.
+bool decideColor(bool stdoutIsTerminal, const char* noColor, const char* clicolor,
+                 const char* clicolorForce);
+
+// "Error:" in ErrorStyle, a space, the message, a line break, on standard error.
+void Error(std::string_view message);
+// The message in SuccessStyle and a line break, on standard output.
+void Success(std::string_view message);
+// The glyph for a task status ("○", "◐", "⏸", "✓", "?"), styled.
+std::string StatusIcon(std::string_view status);
+
+// Removes every styling escape sequence (ESC [ digits/semicolons letter).
+std::string stripEscapes(std::string_view text);
+// Width in terminal cells over grapheme clusters, escapes removed.
+int displayWidth(std::string_view text);
+// Fits a possibly styled text into a cell of the given width ("…" when shortened).
+std::string truncate(std::string_view text, int width);
+// Width of the terminal on standard output; 80 when unknown.
+int termWidth();
+std::string padCell(std::string_view text, int width);
+std::string padCellHL(std::string_view text, int width);
+std::string hLine(const std::vector<int>& widths, std::string_view left, std::string_view middle,
+                  std::string_view right, std::string_view fill);
+// A box-drawn table fitted to termWidth(); "" when there are no rows.
+std::string RenderTable(const std::vector<std::string>& headers,
+                        const std::vector<std::vector<std::string>>& rows,
+                        const std::set<int>& highlighted = {});
+// The same, fitted to a given terminal width.
+std::string RenderTable(const std::vector<std::string>& headers,
+                        const std::vector<std::vector<std::string>>& rows,
+                        const std::set<int>& highlighted, int terminalWidth);
+
+}  // namespace ui
