@@ -1,3 +1,5 @@
 #include "cli/internal/cmd/cmd.h"
 
-int main(int argc, char** argv) { cmd::Execute(argc, argv); }
+int main(int argc, char** argv) {
+  cmd::Execute(argc, argv);
+}

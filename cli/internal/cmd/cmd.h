@@ -19,19 +19,19 @@ void Execute(int argc, char** argv);
 std::unique_ptr<command::Command> newRootCommand();
 
 // Families, each adding its commands to the root.
-void addTaskCommands(command::Command& root);        // task.cpp
-void addLoginCommands(command::Command& root);       // login.cpp: login, logout, whoami
-void addAccountCommands(command::Command& root);     // account.cpp
-void addProfileCommands(command::Command& root);     // profile.cpp
-void addAliasCommands(command::Command& root);       // alias.cpp
-void addProjectCommands(command::Command& root);     // project.cpp
-void addBoardCommand(command::Command& root);        // board.cpp
-void addServeCommand(command::Command& root);        // serve.cpp
-void addAttachCommand(command::Command& root);       // attach.cpp
-void addScreenshotCommand(command::Command& root);   // screenshot.cpp
-void addVersionCommands(command::Command& root);     // version.cpp: version, update
-void addCompletionCommand(command::Command& root);   // completion.cpp
-void addAdminCommands(command::Command& root);       // admin.cpp
+void addTaskCommands(command::Command& root);       // task.cpp
+void addLoginCommands(command::Command& root);      // login.cpp: login, logout, whoami
+void addAccountCommands(command::Command& root);    // account.cpp
+void addProfileCommands(command::Command& root);    // profile.cpp
+void addAliasCommands(command::Command& root);      // alias.cpp
+void addProjectCommands(command::Command& root);    // project.cpp
+void addBoardCommand(command::Command& root);       // board.cpp
+void addServeCommand(command::Command& root);       // serve.cpp
+void addAttachCommand(command::Command& root);      // attach.cpp
+void addScreenshotCommand(command::Command& root);  // screenshot.cpp
+void addVersionCommands(command::Command& root);    // version.cpp: version, update
+void addCompletionCommand(command::Command& root);  // completion.cpp
+void addAdminCommands(command::Command& root);      // admin.cpp
 
 // Runs the full-screen board until the user quits; returns a failure to run, if any.
 std::optional<std::string> runBoard(const std::string& project, bool mine);
@@ -42,6 +42,12 @@ void printUpdateNotice();
 
 // Prints the error line and ends the command with status 1.
 [[noreturn]] void fail(std::string_view message);
+
+// Handler of a command whose behaviour this build does not have yet: an error line, status 1.
+std::optional<std::string> notBuilt(command::Command& c, const std::vector<std::string>&);
+
+// The text without surrounding white space.
+std::string trimSpace(std::string_view s);
 
 // Reads one line from standard input (the one reader every prompt shares); nullopt at the
 // end of input.
@@ -67,5 +73,8 @@ command::Completion completeAliasNames(command::Command&, const std::vector<std:
                                        const std::string&);
 command::Completion completePriority(command::Command&, const std::vector<std::string>&,
                                      const std::string&);
+// Completes the n-th positional argument with the n-th function; nothing (and no file names)
+// past the last one.
+command::CompleteFunc completeByPosition(std::vector<command::CompleteFunc> perArgument);
 
 }  // namespace cmd

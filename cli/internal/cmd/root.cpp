@@ -1,0 +1,144 @@
+#include <cstdlib>
+#include <iostream>
+#include <set>
+
+#include "cli/internal/api/actions.h"
+#include "cli/internal/api/client.h"
+#include "cli/internal/cmd/cmd.h"
+#include "cli/internal/config/config.h"
+#include "cli/internal/ui/styles.h"
+
+namespace cmd {
+
+namespace {
+
+// Commands that must start without touching the release manifest.
+const std::set<std::string> kNoUpdateCheck = {"version",    "update", "serve", "completion",
+                                              "__complete", "board",  "task"};
+// Commands that never ask for a handle.
+const std::set<std::string> kNoOnboarding = {"login",  "version", "completion", "serve",
+                                             "update", "help",    "__complete", "profile",
+                                             "set",    "logout",  "whoami"};
+
+// Asks the signed-in user for a handle until the service accepts one.
+void promptForHandle(const api::Client& client) {
+  std::cerr << "\nWelcome! You need to set your handle to continue.\n"
+               "This is how team members will find and assign tasks to you.\n\n";
+  std::string handle;
+  for (;;) {
+    std::cerr << "@" << std::flush;
+    auto line = readLine();
+    if (!line) {
+      std::cerr << "\n";
+      fail("a handle is required to continue; run the command again to choose one");
+    }
+    handle = config::lowerUnicode(trimSpace(*line));
+    if (!handle.empty() && handle[0] == '@')
+      handle.erase(0, 1);
+    if (handle.empty()) {
+      std::cerr << "Handle is required\n";
+      continue;
+    }
+    auto res = client.Call(api::actions::UserSetHandle, {{"handle", handle}});
+    if (res.ok())
+      break;
+    std::cerr << res.message() << "\n";
+  }
+  config::SetHandle(handle);
+  std::cerr << "Handle set: @" << handle << "\n\n";
+}
+
+void onboardHandle() {
+  auto& cfg = config::Load();
+  if (cfg.Email.empty() || !cfg.Handle.empty())
+    return;
+  auto client = api::newAPIClient();
+  auto me = client.Call(api::actions::UserMe);
+  if (me.ok()) {
+    auto handle = api::str(api::AsMap(me.value), "handle");
+    if (!handle.empty()) {
+      config::SetHandle(handle);
+      return;
+    }
+  }
+  promptForHandle(client);
+}
+
+void preRun(command::Command& c, const std::vector<std::string>&) {
+  const auto name = c.name();
+  if (!kNoUpdateCheck.count(name))
+    checkForUpdates();
+  if (!kNoOnboarding.count(name))
+    onboardHandle();
+}
+
+std::optional<std::string> openBoard(command::Command&, const std::vector<std::string>&) {
+  if (auto err = runBoard("", false))
+    fail(*err);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string trimSpace(std::string_view s) {
+  const char* ws = " \t\r\n\v\f";
+  auto begin = s.find_first_not_of(ws);
+  if (begin == std::string_view::npos)
+    return "";
+  auto end = s.find_last_not_of(ws);
+  return std::string(s.substr(begin, end - begin + 1));
+}
+
+std::optional<std::string> readLine() {
+  std::string line;
+  if (!std::getline(std::cin, line))
+    return std::nullopt;
+  return line;
+}
+
+void fail(std::string_view message) {
+  ui::Error(message);
+  throw command::Exit{1};
+}
+
+std::optional<std::string> notBuilt(command::Command& c, const std::vector<std::string>&) {
+  fail("'" + c.commandPath() + "' is not available in this build yet");
+}
+
+// The daily release check arrives with the updates feature; until then nothing is checked.
+void checkForUpdates() {}
+void printUpdateNotice() {}
+
+std::unique_ptr<command::Command> newRootCommand() {
+  auto root = std::make_unique<command::Command>("task", "CLI for managing personal tasks");
+  root->run = openBoard;
+  root->persistentPreRun = preRun;
+  root->persistentPostRun = [](command::Command&, const std::vector<std::string>&) {
+    printUpdateNotice();
+  };
+  addTaskCommands(*root);
+  addBoardCommand(*root);
+  addLoginCommands(*root);
+  addAccountCommands(*root);
+  addProfileCommands(*root);
+  addAliasCommands(*root);
+  addProjectCommands(*root);
+  addAttachCommand(*root);
+  addScreenshotCommand(*root);
+  addServeCommand(*root);
+  addCompletionCommand(*root);
+  addVersionCommands(*root);
+  addAdminCommands(*root);
+  return root;
+}
+
+void Execute(int argc, char** argv) {
+  auto root = newRootCommand();
+  std::vector<std::string> args(argv + 1, argv + argc);
+  const int status = command::Execute(*root, args, std::cout, std::cerr);
+  std::cout.flush();
+  if (status != 0)
+    std::exit(status);
+}
+
+}  // namespace cmd
