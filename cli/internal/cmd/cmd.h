@@ -43,6 +43,10 @@ void printUpdateNotice();
 // Prints the error line and ends the command with status 1.
 [[noreturn]] void fail(std::string_view message);
 
+// Writes the prompt, a space and "[y/N] " on standard output and reads one line; true only
+// when its first word is exactly "y" or "Y".
+bool confirm(const std::string& prompt);
+
 // Handler of a command whose behaviour this build does not have yet: an error line, status 1.
 std::optional<std::string> notBuilt(command::Command& c, const std::vector<std::string>&);
 

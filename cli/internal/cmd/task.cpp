@@ -1,6 +1,19 @@
+#include <iostream>
+#include <sstream>
+
 #include "cli/internal/cmd/cmd.h"
 
 namespace cmd {
+
+bool confirm(const std::string& prompt) {
+  std::cout << prompt << " [y/N] " << std::flush;
+  auto line = readLine();
+  if (!line) return false;
+  std::istringstream words(*line);
+  std::string first;
+  words >> first;
+  return first == "y" || first == "Y";
+}
 
 void addTaskCommands(command::Command& root) {
   auto& add = root.addCommand("add [title]", "Add a new task");
