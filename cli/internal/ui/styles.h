@@ -60,6 +60,11 @@ std::string StatusIcon(std::string_view status);
 std::string stripEscapes(std::string_view text);
 // Width in terminal cells over grapheme clusters, escapes removed.
 int displayWidth(std::string_view text);
+// Width in terminal cells of the text as it stands, escapes measured like other characters.
+int rawWidth(std::string_view text);
+// The longest run of whole grapheme clusters from the start that, with "…" appended, is at
+// most the given width; then "…".
+std::string ellipsize(std::string_view text, int width);
 // Fits a possibly styled text into a cell of the given width ("…" when shortened).
 std::string truncate(std::string_view text, int width);
 // Width of the terminal on standard output; 80 when unknown.

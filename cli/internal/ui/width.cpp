@@ -1,0 +1,224 @@
+#include <cstdio>
+#include <optional>
+
+#include <utf8proc.h>
+
+#include "cli/internal/platform/terminal.h"
+#include "cli/internal/ui/styles.h"
+
+namespace ui {
+
+namespace {
+
+constexpr std::string_view kEllipsis = "…";
+constexpr int kDefaultTermWidth = 80;
+
+bool isLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isDigitOrSemicolon(char c) {
+  return (c >= '0' && c <= '9') || c == ';';
+}
+
+// Length of the styling escape (ESC [ digits/semicolons letter) starting at pos; 0 when none.
+size_t escapeLength(std::string_view text, size_t pos) {
+  if (pos + 1 >= text.size() || text[pos] != '\x1b' || text[pos + 1] != '[') {
+    return 0;
+  }
+  size_t end = pos + 2;
+  while (end < text.size() && isDigitOrSemicolon(text[end])) {
+    ++end;
+  }
+  return end < text.size() && isLetter(text[end]) ? end + 1 - pos : 0;
+}
+
+struct Escape {
+  size_t pos;
+  size_t length;
+};
+
+std::optional<Escape> findEscape(std::string_view text, size_t from) {
+  for (size_t pos = text.find('\x1b', from); pos != std::string_view::npos;
+       pos = text.find('\x1b', pos + 1)) {
+    if (size_t length = escapeLength(text, pos); length > 0) {
+      return Escape{pos, length};
+    }
+  }
+  return std::nullopt;
+}
+
+bool isRegionalIndicator(utf8proc_int32_t cp) {
+  return cp >= 0x1F1E6 && cp <= 0x1F1FF;
+}
+
+// A cluster is as wide as its first code point of non-zero width. Emoji that the character
+// tables call narrow still take two cells when shown as emoji: a flag (regional indicators)
+// or a character followed by the emoji presentation selector U+FE0F.
+class ClusterWidth {
+ public:
+  void add(utf8proc_int32_t cp) {
+    if (width_ == 0) {
+      width_ = utf8proc_charwidth(cp);
+      if (width_ > 0 && isRegionalIndicator(cp)) {
+        width_ = 2;
+      }
+    } else if (cp == 0xFE0F) {
+      width_ = 2;
+    }
+  }
+  int width() const { return width_; }
+
+ private:
+  int width_ = 0;
+};
+
+// Calls visit(bytes, width) for each grapheme cluster in turn until visit returns false. A
+// byte that is not valid UTF-8 is a cluster of its own, one cell wide.
+template <class Visit>
+void forEachCluster(std::string_view text, Visit visit) {
+  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+  size_t start = 0;
+  size_t pos = 0;
+  utf8proc_int32_t previous = -1;
+  utf8proc_int32_t state = 0;
+  ClusterWidth width;
+  auto finishCluster = [&](size_t end) {
+    bool more = end == start || visit(text.substr(start, end - start), width.width());
+    start = end;
+    width = ClusterWidth();
+    return more;
+  };
+  while (pos < text.size()) {
+    utf8proc_int32_t cp = 0;
+    utf8proc_ssize_t length =
+        utf8proc_iterate(bytes + pos, static_cast<utf8proc_ssize_t>(text.size() - pos), &cp);
+    if (length <= 0) {
+      if (!finishCluster(pos) || !visit(text.substr(pos, 1), 1)) {
+        return;
+      }
+      start = ++pos;
+      previous = -1;
+      state = 0;
+      continue;
+    }
+    if (previous >= 0 && utf8proc_grapheme_break_stateful(previous, cp, &state) &&
+        !finishCluster(pos)) {
+      return;
+    }
+    width.add(cp);
+    previous = cp;
+    pos += static_cast<size_t>(length);
+  }
+  finishCluster(pos);
+}
+
+std::string spaces(int count) {
+  return std::string(count > 0 ? count : 0, ' ');
+}
+
+}  // namespace
+
+std::string stripEscapes(std::string_view text) {
+  std::string plain;
+  plain.reserve(text.size());
+  size_t from = 0;
+  for (auto escape = findEscape(text, 0); escape; escape = findEscape(text, from)) {
+    plain += text.substr(from, escape->pos - from);
+    from = escape->pos + escape->length;
+  }
+  plain += text.substr(from);
+  return plain;
+}
+
+int rawWidth(std::string_view text) {
+  int total = 0;
+  forEachCluster(text, [&total](std::string_view, int width) {
+    total += width;
+    return true;
+  });
+  return total;
+}
+
+int displayWidth(std::string_view text) {
+  return rawWidth(stripEscapes(text));
+}
+
+std::string ellipsize(std::string_view text, int width) {
+  const int budget = width - rawWidth(kEllipsis);
+  std::string kept;
+  int used = 0;
+  forEachCluster(text, [&](std::string_view cluster, int clusterWidth) {
+    if (used + clusterWidth > budget) {
+      return false;
+    }
+    used += clusterWidth;
+    kept += cluster;
+    return true;
+  });
+  kept += kEllipsis;
+  return kept;
+}
+
+// Shortened text stays one cell short of the cell. A text styled as a whole keeps its opening
+// sequence and its closing reset; styling that starts later is dropped.
+std::string truncate(std::string_view text, int width) {
+  if (width < 1) {
+    return "";
+  }
+  if (displayWidth(text) <= width) {
+    return std::string(text);
+  }
+  std::string shortened = ellipsize(stripEscapes(text), width - 1);
+  auto first = findEscape(text, 0);
+  if (!first || first->pos != 0) {
+    return shortened;
+  }
+  Escape last = *first;
+  for (auto next = findEscape(text, last.pos + last.length); next;
+       next = findEscape(text, last.pos + last.length)) {
+    last = *next;
+  }
+  std::string result(text.substr(0, first->length));
+  result += shortened;
+  if (last.pos != first->pos) {
+    result += text.substr(last.pos, last.length);
+  }
+  return result;
+}
+
+int termWidth() {
+  auto size = platform::terminalSize(fileno(stdout));
+  if (!size || size->first < 1) {
+    return kDefaultTermWidth;
+  }
+  return size->first;
+}
+
+std::string padCell(std::string_view text, int width) {
+  std::string cell = " ";
+  cell += text;
+  cell += spaces(width - displayWidth(text));
+  cell += ' ';
+  return cell;
+}
+
+std::string padCellHL(std::string_view text, int width) {
+  return HighlightStyle.Render(padCell(text, width));
+}
+
+std::string hLine(const std::vector<int>& widths, std::string_view left, std::string_view middle,
+                  std::string_view right, std::string_view fill) {
+  std::string line(left);
+  for (size_t i = 0; i < widths.size(); ++i) {
+    if (i > 0) {
+      line += middle;
+    }
+    for (int n = 0; n < widths[i] + 2; ++n) {
+      line += fill;
+    }
+  }
+  line += right;
+  return line;
+}
+
+}  // namespace ui
