@@ -19,21 +19,23 @@ struct Header {
 // Where a request body comes from when it is streamed: fills up to `size` bytes into `buf`
 // and returns how many (0 at the end); returns -1 to abort the exchange.
 using BodySource = std::function<long(char* buf, size_t size)>;
-// Where a streamed reply body goes: returns false to abort the exchange.
+// Where the body of a 2xx reply goes when it is streamed: returns false to abort the exchange.
+// Bodies of other replies (error pages) are kept in Response::body instead.
 using BodySink = std::function<bool(const char* data, size_t size)>;
-// Progress of a download: bytes received so far and the declared total (-1 when unknown).
+// Progress of a download (a 2xx reply's body): bytes received so far and the declared total
+// (-1 when unknown).
 using Progress = std::function<void(int64_t received, int64_t total)>;
 
 struct Request {
   std::string method = "POST";  // POST, PUT or GET
   std::string url;
   std::vector<Header> headers;
-  std::string body;              // used when `source` is empty
-  BodySource source;             // streamed body; its length is `sourceLength`
+  std::string body;   // used when `source` is empty
+  BodySource source;  // streamed body; its length is `sourceLength`
   int64_t sourceLength = -1;
-  BodySink sink;                 // streamed reply body; otherwise it is kept in Response::body
+  BodySink sink;  // streamed reply body; otherwise it is kept in Response::body
   Progress progress;
-  std::chrono::milliseconds timeout{30000};  // total limit for the whole exchange
+  std::chrono::milliseconds timeout{30000};  // total limit for the whole exchange; 0 = none
 };
 
 enum class Failure {
@@ -52,6 +54,8 @@ struct Response {
   std::string errorText;  // the transport's own description of a failure, for diagnostics
 };
 
+// Only https is spoken. GET follows redirects (to https only); POST and PUT never do, so the
+// headers they carry (the API key among them) reach no host but the one addressed.
 class Transport {
  public:
   virtual ~Transport() = default;

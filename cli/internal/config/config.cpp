@@ -1,0 +1,262 @@
+#include "cli/internal/config/config.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <mutex>
+
+#include <fmt/format.h>
+#include <utf8proc.h>
+#include <nlohmann/json.hpp>
+
+#include "cli/internal/jsonenc/jsonenc.h"
+#include "cli/internal/platform/fs.h"
+
+namespace config {
+namespace {
+
+using json = nlohmann::json;
+
+constexpr unsigned kDirMode = 0700;
+constexpr unsigned kFileMode = 0600;
+
+// The one record every caller shares; filled by the first Load.
+Config& sharedRecord() {
+  static Config record;
+  return record;
+}
+
+// A text field: absent or null reads as empty; any other type makes the record invalid.
+bool readText(const json& obj, const char* key, std::string* out) {
+  auto it = obj.find(key);
+  if (it == obj.end() || it->is_null()) {
+    return true;
+  }
+  if (!it->is_string()) {
+    return false;
+  }
+  *out = it->get<std::string>();
+  return true;
+}
+
+// A whole number of seconds; fractions, exponents and values outside 64 bits are invalid.
+bool readInt64(const json& obj, const char* key, int64_t* out) {
+  auto it = obj.find(key);
+  if (it == obj.end() || it->is_null()) {
+    return true;
+  }
+  if (it->is_number_integer() && !it->is_number_unsigned()) {
+    *out = it->get<int64_t>();
+    return true;
+  }
+  if (it->is_number_unsigned() &&
+      it->get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
+    *out = static_cast<int64_t>(it->get<uint64_t>());
+    return true;
+  }
+  return false;
+}
+
+bool readAliases(const json& obj, std::map<std::string, std::string>* out) {
+  auto it = obj.find("aliases");
+  if (it == obj.end() || it->is_null()) {
+    return true;
+  }
+  if (!it->is_object()) {
+    return false;
+  }
+  for (const auto& [name, email] : it->items()) {
+    if (!email.is_null() && !email.is_string()) {
+      return false;
+    }
+    (*out)[name] = email.is_string() ? email.get<std::string>() : "";
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string configDir() {
+  std::string why;
+  std::optional<std::string> home = platform::homeDir(&why);
+  if (!home) {
+    fmt::print(stderr, "Error: cannot determine home directory: {}\n", why);
+    std::exit(1);
+  }
+  return (std::filesystem::path(*home) / ".config" / "varnow").string();
+}
+
+std::string configFile() {
+  return (std::filesystem::path(configDir()) / "config.json").string();
+}
+
+Config& Load() {
+  static std::once_flag loaded;
+  std::call_once(loaded, [] { sharedRecord() = loadFromDisk(); });
+  return sharedRecord();
+}
+
+Config loadFromDisk() {
+  std::optional<std::string> text = platform::readFile(configFile());
+  if (!text) {
+    return Config{};
+  }
+  return decode(*text).value_or(Config{});
+}
+
+std::string encode(const Config& c) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  if (!c.Email.empty()) {
+    out["email"] = c.Email;
+  }
+  if (!c.APIKey.empty()) {
+    out["api_key"] = c.APIKey;
+  }
+  if (!c.Handle.empty()) {
+    out["handle"] = c.Handle;
+  }
+  if (c.UpdateLastCheck != 0) {
+    out["update_last_check"] = c.UpdateLastCheck;
+  }
+  if (!c.UpdateLatestVersion.empty()) {
+    out["update_latest_version"] = c.UpdateLatestVersion;
+  }
+  if (!c.Aliases.empty()) {
+    // std::map iterates in ascending byte order, the order the file keeps.
+    nlohmann::ordered_json aliases = nlohmann::ordered_json::object();
+    for (const auto& [name, email] : c.Aliases) {
+      aliases[name] = email;
+    }
+    out["aliases"] = std::move(aliases);
+  }
+  return jsonenc::dump(out, 2);
+}
+
+std::optional<Config> decode(const std::string& text) {
+  json doc = json::parse(text, nullptr, false);
+  if (!doc.is_object()) {
+    return std::nullopt;
+  }
+  Config c;
+  bool ok = readText(doc, "email", &c.Email) && readText(doc, "api_key", &c.APIKey) &&
+            readText(doc, "handle", &c.Handle) &&
+            readInt64(doc, "update_last_check", &c.UpdateLastCheck) &&
+            readText(doc, "update_latest_version", &c.UpdateLatestVersion) &&
+            readAliases(doc, &c.Aliases);
+  if (!ok) {
+    return std::nullopt;
+  }
+  return c;
+}
+
+Error Save(const Config& c) {
+  if (Error err = platform::makeDirs(configDir(), kDirMode)) {
+    return err;
+  }
+  if (Error err = platform::writeFileAtomic(configFile(), encode(c), kFileMode)) {
+    return err;
+  }
+  Config& shared = Load();
+  if (&shared != &c) {
+    // Assigned in place: clients already built keep a reference to the shared record.
+    shared = c;
+  }
+  return std::nullopt;
+}
+
+Error SetCredentials(const std::string& email, const std::string& apiKey,
+                     const std::string& handle) {
+  Config& c = Load();
+  c.Email = email;
+  c.APIKey = apiKey;
+  c.Handle = handle;
+  return Save(c);
+}
+
+Error SetHandle(const std::string& handle) {
+  Config& c = Load();
+  c.Handle = handle;
+  return Save(c);
+}
+
+Error ClearCredentials() {
+  const Config& current = Load();
+  Config fresh;
+  fresh.UpdateLastCheck = current.UpdateLastCheck;
+  fresh.UpdateLatestVersion = current.UpdateLatestVersion;
+  return Save(fresh);
+}
+
+Error SetUpdateCache(const std::string& version) {
+  Config& c = Load();
+  c.UpdateLastCheck = std::chrono::duration_cast<std::chrono::seconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  c.UpdateLatestVersion = version;
+  return Save(c);
+}
+
+Error SetAlias(const std::string& name, const std::string& email) {
+  Config& c = Load();
+  c.Aliases[lowerUnicode(name)] = email;
+  return Save(c);
+}
+
+std::pair<bool, Error> RemoveAlias(const std::string& name) {
+  Config& c = Load();
+  auto it = c.Aliases.find(lowerUnicode(name));
+  if (it == c.Aliases.end()) {
+    return {false, std::nullopt};
+  }
+  c.Aliases.erase(it);
+  return {true, Save(c)};
+}
+
+std::pair<std::string, bool> ResolveAlias(const std::string& name) {
+  return ResolveAlias(Load(), name);
+}
+
+std::pair<std::string, bool> ResolveAlias(const Config& c, const std::string& name) {
+  // Email addresses and @handles go to the service as typed; it resolves handles itself.
+  if (name.find('@') != std::string::npos) {
+    return {name, true};
+  }
+  const std::string key = lowerUnicode(name);
+  if (auto it = c.Aliases.find(key); it != c.Aliases.end()) {
+    return {it->second, true};
+  }
+  // A user may name themselves by the local part of their own address.
+  const size_t at = c.Email.find('@');
+  if (at != std::string::npos && at > 0 && lowerUnicode(c.Email.substr(0, at)) == key) {
+    return {c.Email, true};
+  }
+  return {"", false};
+}
+
+std::string lowerUnicode(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
+  utf8proc_ssize_t left = static_cast<utf8proc_ssize_t>(s.size());
+  while (left > 0) {
+    utf8proc_int32_t cp = 0;
+    utf8proc_ssize_t n = utf8proc_iterate(p, left, &cp);
+    if (n <= 0) {
+      // Not UTF-8: the byte is kept as it is.
+      out += static_cast<char>(*p);
+      ++p;
+      --left;
+      continue;
+    }
+    utf8proc_uint8_t buf[4];
+    utf8proc_ssize_t len = utf8proc_encode_char(utf8proc_tolower(cp), buf);
+    out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(len));
+    p += n;
+    left -= n;
+  }
+  return out;
+}
+
+}  // namespace config

@@ -1,0 +1,288 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/internal/config/config.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Each test gets its own home directory and starts from an empty shared record.
+class ConfigTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/task-config-test-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    home_ = tmpl;
+    if (const char* old = getenv("HOME")) {
+      oldHome_ = old;
+    }
+    setenv("HOME", home_.c_str(), 1);
+    config::Load() = config::Config{};
+  }
+
+  void TearDown() override {
+    config::Load() = config::Config{};
+    setenv("HOME", oldHome_.c_str(), 1);
+    fs::remove_all(home_);
+  }
+
+  std::string dir() const { return home_ + "/.config/varnow"; }
+  std::string file() const { return dir() + "/config.json"; }
+
+  std::string readBytes() const {
+    std::ifstream in(file(), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+
+  void writeBytes(const std::string& content) const {
+    fs::create_directories(dir());
+    std::ofstream(file(), std::ios::binary) << content;
+  }
+
+  static unsigned modeOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 0777;
+  }
+
+  std::vector<std::string> dirEntries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir())) {
+      names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  std::string home_;
+  std::string oldHome_;
+};
+
+config::Config signedIn() {
+  config::Config c;
+  c.Email = "ana@example.com";
+  c.APIKey = "key<1>&2";
+  c.Handle = "ana";
+  c.UpdateLastCheck = 1700000000;
+  c.UpdateLatestVersion = "0.2.19";
+  c.Aliases["bob"] = "Bob@Example.com";
+  return c;
+}
+
+TEST_F(ConfigTest, EncodesTheTenLineFile) {
+  EXPECT_EQ(config::encode(signedIn()),
+            "{\n"
+            "  \"email\": \"ana@example.com\",\n"
+            "  \"api_key\": \"key\\u003c1\\u003e\\u00262\",\n"
+            "  \"handle\": \"ana\",\n"
+            "  \"update_last_check\": 1700000000,\n"
+            "  \"update_latest_version\": \"0.2.19\",\n"
+            "  \"aliases\": {\n"
+            "    \"bob\": \"Bob@Example.com\"\n"
+            "  }\n"
+            "}");
+}
+
+TEST_F(ConfigTest, EncodingLeavesOutEmptyValuesAndSortsAliases) {
+  config::Config c;
+  EXPECT_EQ(config::encode(c), "{}");
+  c.Handle = "h";
+  c.Aliases["\xc3\xa9mile"] = "e@x.org";  // "émile": its first byte sorts after ASCII
+  c.Aliases["zed"] = "z@x.org";
+  c.Aliases["al"] = "a@x.org";
+  EXPECT_EQ(config::encode(c),
+            "{\n  \"handle\": \"h\",\n  \"aliases\": {\n    \"al\": \"a@x.org\",\n"
+            "    \"zed\": \"z@x.org\",\n    \"\xc3\xa9mile\": \"e@x.org\"\n  }\n}");
+}
+
+TEST_F(ConfigTest, DecodeRoundTripsAndDropsUnknownKeys) {
+  auto decoded = config::decode(config::encode(signedIn()));
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(config::encode(*decoded), config::encode(signedIn()));
+
+  auto withExtra = config::decode(
+      R"({"email":"a@b.c","theme":"dark","aliases":{"x":"x@y.z"},"nested":{"k":[1,2]},"handle":null})");
+  ASSERT_TRUE(withExtra);
+  EXPECT_EQ(config::encode(*withExtra),
+            "{\n  \"email\": \"a@b.c\",\n  \"aliases\": {\n    \"x\": \"x@y.z\"\n  }\n}");
+}
+
+TEST_F(ConfigTest, WrongShapesLoadAsAnEmptyRecord) {
+  const std::vector<std::string> contents = {
+      R"({"email": 5, "api_key": "k"})",
+      R"({"api_key": "k", "handle": true})",
+      R"({"api_key": "k", "update_last_check": "17"})",
+      R"({"api_key": "k", "update_last_check": 1.5})",
+      R"({"api_key": "k", "update_last_check": 18446744073709551615})",
+      R"({"api_key": "k", "aliases": ["bob"]})",
+      R"({"api_key": "k", "aliases": {"bob": 1}})",
+      R"(["api_key"])",
+      R"({"api_key": "k"} trailing)",
+      "not json at all",
+      "",
+  };
+  for (const std::string& content : contents) {
+    writeBytes(content);
+    EXPECT_EQ(config::encode(config::loadFromDisk()), "{}") << content;
+  }
+}
+
+TEST_F(ConfigTest, MissingFileLoadsEmptyAndResolvesNothing) {
+  EXPECT_EQ(config::encode(config::loadFromDisk()), "{}");
+  EXPECT_EQ(config::ResolveAlias("bob"), std::make_pair(std::string(), false));
+}
+
+TEST_F(ConfigTest, LoadGivesTheSameRecordEveryTime) {
+  EXPECT_EQ(&config::Load(), &config::Load());
+}
+
+TEST_F(ConfigTest, SaveWritesOwnerOnlyFileAtomically) {
+  ASSERT_EQ(config::Save(signedIn()), std::nullopt);
+  EXPECT_EQ(modeOf(dir()), 0700u);
+  EXPECT_EQ(modeOf(home_ + "/.config"), 0700u);
+  EXPECT_EQ(modeOf(file()), 0600u);
+  const std::string bytes = readBytes();
+  EXPECT_EQ(bytes, config::encode(signedIn()));
+  EXPECT_EQ(bytes.back(), '}');
+  EXPECT_EQ(dirEntries(), std::vector<std::string>{"config.json"});
+  EXPECT_EQ(config::Load().Email, "ana@example.com");
+}
+
+TEST_F(ConfigTest, SaveTightensAnExistingFilesPermission) {
+  writeBytes("{}");
+  fs::permissions(file(), fs::perms(0644));
+  ASSERT_EQ(config::Save(signedIn()), std::nullopt);
+  EXPECT_EQ(modeOf(file()), 0600u);
+}
+
+TEST_F(ConfigTest, FailedSaveReportsAndKeepsTheSharedRecord) {
+  config::Load().Email = "before@example.com";
+  // A directory where the file belongs: the final rename cannot replace it.
+  fs::create_directories(file() + "/inside");
+  config::Config other = signedIn();
+  config::Error err = config::Save(other);
+  ASSERT_TRUE(err);
+  EXPECT_NE(err->find("rename"), std::string::npos) << *err;
+  EXPECT_EQ(config::Load().Email, "before@example.com");
+  EXPECT_EQ(dirEntries(), std::vector<std::string>{"config.json"});
+}
+
+TEST_F(ConfigTest, SaveFailsWhenTheDirectoryCannotBeCreated) {
+  std::ofstream(home_ + "/.config") << "a file, not a directory";
+  config::Error err = config::Save(signedIn());
+  ASSERT_TRUE(err);
+  EXPECT_NE(err->find("mkdir"), std::string::npos) << *err;
+}
+
+TEST_F(ConfigTest, UnknownHomeDirectoryEndsTheProcess) {
+  EXPECT_EXIT(
+      {
+        unsetenv("HOME");
+        config::configDir();
+      },
+      ::testing::ExitedWithCode(1),
+      "^Error: cannot determine home directory: \\$HOME is not defined\n$");
+}
+
+TEST_F(ConfigTest, SetAliasLowerCasesTheName) {
+  ASSERT_EQ(config::SetAlias("Bob", "Robert@Example.com"), std::nullopt);
+  EXPECT_NE(readBytes().find("\"bob\": \"Robert@Example.com\""), std::string::npos);
+  EXPECT_EQ(config::ResolveAlias("BOB"), std::make_pair(std::string("Robert@Example.com"), true));
+}
+
+TEST_F(ConfigTest, RemoveAlias) {
+  ASSERT_EQ(config::SetAlias("bob", "b@x.org"), std::nullopt);
+  ASSERT_EQ(config::SetAlias("carol", "c@x.org"), std::nullopt);
+  const std::string before = readBytes();
+
+  auto [removedUnknown, err1] = config::RemoveAlias("dave");
+  EXPECT_FALSE(removedUnknown);
+  EXPECT_EQ(err1, std::nullopt);
+  EXPECT_EQ(readBytes(), before);
+
+  EXPECT_EQ(config::RemoveAlias("BOB"), std::make_pair(true, config::Error()));
+  EXPECT_EQ(config::RemoveAlias("carol"), std::make_pair(true, config::Error()));
+  EXPECT_EQ(readBytes().find("aliases"), std::string::npos) << readBytes();
+}
+
+TEST_F(ConfigTest, ClearCredentialsKeepsOnlyTheUpdateCache) {
+  ASSERT_EQ(config::Save(signedIn()), std::nullopt);
+  config::Config& shared = config::Load();
+  ASSERT_EQ(config::ClearCredentials(), std::nullopt);
+  EXPECT_EQ(readBytes(),
+            "{\n  \"update_last_check\": 1700000000,\n  \"update_latest_version\": \"0.2.19\"\n}");
+  EXPECT_EQ(&config::Load(), &shared);
+  EXPECT_EQ(shared.APIKey, "");
+  EXPECT_TRUE(shared.Aliases.empty());
+}
+
+TEST_F(ConfigTest, CredentialsHandleAndUpdateCacheAreSaved) {
+  ASSERT_EQ(config::SetCredentials("a@b.c", "k1", "ab"), std::nullopt);
+  ASSERT_EQ(config::SetHandle("abc"), std::nullopt);
+  const int64_t before = std::chrono::duration_cast<std::chrono::seconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+  ASSERT_EQ(config::SetUpdateCache("0.3.0"), std::nullopt);
+  auto onDisk = config::loadFromDisk();
+  EXPECT_EQ(onDisk.Email, "a@b.c");
+  EXPECT_EQ(onDisk.APIKey, "k1");
+  EXPECT_EQ(onDisk.Handle, "abc");
+  EXPECT_EQ(onDisk.UpdateLatestVersion, "0.3.0");
+  EXPECT_GE(onDisk.UpdateLastCheck, before);
+  EXPECT_LE(onDisk.UpdateLastCheck, before + 5);
+}
+
+struct ResolveCase {
+  std::string email;
+  std::string name;
+  std::string want;
+  bool found;
+};
+
+TEST(ConfigResolveAlias, FirstMatchingRuleWins) {
+  const std::vector<ResolveCase> cases = {
+      {"me@x.org", "@bob", "@bob", true},  // handles pass through
+      {"me@x.org", "Someone@Else.org", "Someone@Else.org", true},
+      {"me@x.org", "bob", "bob@x.org", true},  // alias
+      {"me@x.org", "BOB", "bob@x.org", true},
+      {"me@x.org", "\xc3\x89MILE", "emile@x.org", true},  // "ÉMILE" finds "émile"
+      {"Ana.Silva@Example.com", "ana.silva", "Ana.Silva@Example.com", true},
+      {"Ana.Silva@Example.com", "ANA.SILVA", "Ana.Silva@Example.com", true},
+      {"bob@own.org", "bob", "bob@x.org", true},  // alias before own address
+      {"@nolocal.org", "", "", false},            // no local part: never matches
+      {"ana", "ana", "", false},                  // stored email without @
+      {"", "", "", false},
+      {"me@x.org", "carol", "", false},
+  };
+  config::Config c;
+  c.Aliases["bob"] = "bob@x.org";
+  c.Aliases["\xc3\xa9mile"] = "emile@x.org";
+  for (const ResolveCase& tc : cases) {
+    c.Email = tc.email;
+    EXPECT_EQ(config::ResolveAlias(c, tc.name), std::make_pair(tc.want, tc.found))
+        << "email=" << tc.email << " name=" << tc.name;
+  }
+}
+
+TEST(ConfigLowerUnicode, LowerCasesBeyondASCII) {
+  EXPECT_EQ(config::lowerUnicode("MiXeD.Case-1"), "mixed.case-1");
+  EXPECT_EQ(config::lowerUnicode("\xc3\x80\xc3\x89\xc3\x8e"), "\xc3\xa0\xc3\xa9\xc3\xae");  // ÀÉÎ
+  EXPECT_EQ(config::lowerUnicode("\xce\xa3\xce\x91"), "\xcf\x83\xce\xb1");                  // ΣΑ
+  EXPECT_EQ(config::lowerUnicode("\xd0\x96"), "\xd0\xb6");                                  // Ж
+  EXPECT_EQ(config::lowerUnicode("A\xff"
+                                 "B"),
+            "a\xff"
+            "b");  // invalid bytes kept
+}
+
+}  // namespace
