@@ -1,0 +1,135 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cli/internal/tui/textinput.h"
+#include "cli/internal/ui/styles.h"
+
+namespace {
+
+using tui::KeyMsg;
+using tui::TextInput;
+
+TextInput focusedInput(const std::string& value = "") {
+  TextInput input;
+  input.Focus();
+  input.SetValue(value);
+  return input;
+}
+
+void press(TextInput& input, const std::vector<std::string>& keys) {
+  for (const std::string& key : keys) {
+    input.Update(KeyMsg{key});
+  }
+}
+
+struct EditCase {
+  std::string start;
+  std::vector<std::string> keys;
+  std::string value;
+  int cursor;
+};
+
+class TextInputEditing : public testing::TestWithParam<EditCase> {};
+
+TEST_P(TextInputEditing, KeysEditAtTheCursor) {
+  const EditCase& c = GetParam();
+  TextInput input = focusedInput(c.start);
+  press(input, c.keys);
+  EXPECT_EQ(input.Value(), c.value);
+  EXPECT_EQ(input.Cursor(), c.cursor);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TextInputEditing,
+    testing::Values(
+        EditCase{"", {"a", "b", "c"}, "abc", 3}, EditCase{"abc", {"left", "left", "X"}, "aXbc", 2},
+        EditCase{"abc", {"backspace"}, "ab", 2}, EditCase{"abc", {"home", "backspace"}, "abc", 0},
+        EditCase{"abc", {"home", "delete"}, "bc", 0}, EditCase{"abc", {"delete"}, "abc", 3},
+        EditCase{"abc", {"ctrl+a", "right", "ctrl+e"}, "abc", 3},
+        EditCase{"abc", {"home", "end", "left"}, "abc", 2},
+        EditCase{"abc", {"right", "right"}, "abc", 3},
+        EditCase{"abcd", {"left", "left", "ctrl+u"}, "cd", 0},
+        EditCase{"abcd", {"left", "left", "ctrl+k"}, "ab", 2},
+        EditCase{"héllo", {"left", "left", "left", "backspace"}, "hllo", 1},
+        EditCase{"e\xcc\x81", {"left"}, "e\xcc\x81", 0},
+        EditCase{"ab", {" ", "q", "/"}, "ab q/", 5},
+        EditCase{"ab", {"ctrl+c", "alt+j", "esc", "enter", "tab", "up"}, "ab", 2}));
+
+TEST(TextInput, PasteInsertsTheTextOnOneLine) {
+  TextInput input = focusedInput("[]");
+  input.Update(KeyMsg{"left"});
+  input.Update(KeyMsg{"one\ntwo", true});
+  EXPECT_EQ(input.Value(), "[one two]");
+  EXPECT_EQ(input.Cursor(), 8);
+}
+
+TEST(TextInput, LimitCountsCharactersNotBytes) {
+  TextInput input = focusedInput();
+  for (int i = 0; i < 201; ++i) {
+    input.Update(KeyMsg{"é"});
+  }
+  EXPECT_EQ(input.Value().size(), 400u);
+  input.SetCharLimit(3);
+  input.SetValue("abcdef");
+  EXPECT_EQ(input.Value(), "abc");
+  EXPECT_EQ(input.Cursor(), 3);
+  input.SetValue("ab");
+  input.Update(KeyMsg{"xyz", true});
+  EXPECT_EQ(input.Value(), "abx");
+}
+
+TEST(TextInput, IgnoresKeysWithoutTheFocus) {
+  TextInput input;
+  input.Update(KeyMsg{"a"});
+  EXPECT_EQ(input.Value(), "");
+  input.Focus();
+  input.Update(KeyMsg{"a"});
+  input.Blur();
+  input.Update(KeyMsg{"b"});
+  EXPECT_EQ(input.Value(), "a");
+  EXPECT_FALSE(input.Focused());
+}
+
+TEST(TextInput, SetValueMovesTheCursorToTheEnd) {
+  TextInput input = focusedInput("hello");
+  input.Update(KeyMsg{"home"});
+  input.SetValue("new text");
+  input.Update(KeyMsg{"!"});
+  EXPECT_EQ(input.Value(), "new text!");
+}
+
+class TextInputView : public testing::Test {
+ protected:
+  void SetUp() override { ui::setColorEnabled(true); }
+  void TearDown() override { ui::setColorEnabled(false); }
+};
+
+TEST_F(TextInputView, ShowsThePlaceholderInGreyWhileEmpty) {
+  TextInput input;
+  input.SetPlaceholder("Task title...");
+  EXPECT_EQ(input.View(), "> \x1b[38;5;240mTask title...\x1b[0m");
+  input.Focus();
+  EXPECT_EQ(input.View(), "> \x1b[7mT\x1b[27m\x1b[38;5;240mask title...\x1b[0m");
+}
+
+TEST_F(TextInputView, ShowsTheCursorInReverseVideoOnlyWithTheFocus) {
+  TextInput input = focusedInput("ab");
+  input.SetPlaceholder("unused");
+  EXPECT_EQ(input.View(), "> ab\x1b[7m \x1b[27m");
+  input.Update(KeyMsg{"left"});
+  EXPECT_EQ(input.View(), "> a\x1b[7mb\x1b[27m");
+  input.Blur();
+  EXPECT_EQ(input.View(), "> ab");
+}
+
+TEST_F(TextInputView, KeepsTheCursorVisibleWithColourOff) {
+  ui::setColorEnabled(false);
+  TextInput input = focusedInput();
+  input.SetPlaceholder("Search tasks...");
+  input.SetPrompt(": ");
+  EXPECT_EQ(input.View(), ": \x1b[7mS\x1b[27mearch tasks...");
+}
+
+}  // namespace
