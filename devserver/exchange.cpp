@@ -1,0 +1,105 @@
+#include "devserver/exchange.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace devserver {
+
+Exchange::Exchange(TlsStream& stream, HttpRequest request, std::string buffered, Controls& controls)
+    : stream_(stream),
+      request_(std::move(request)),
+      buffered_(std::move(buffered)),
+      controls_(controls),
+      bodyLeft_(request_.contentLength) {
+  if (static_cast<int64_t>(buffered_.size()) > bodyLeft_) {
+    buffered_.resize(static_cast<size_t>(bodyLeft_));
+  }
+  record_.method = request_.method;
+  record_.path = request_.path;
+  record_.query = request_.query;
+  record_.headers = request_.headers;
+}
+
+std::optional<std::string> Exchange::readBody(size_t limit) {
+  if (request_.contentLength > static_cast<int64_t>(limit)) {
+    return std::nullopt;
+  }
+  std::string body;
+  body.reserve(static_cast<size_t>(request_.contentLength));
+  char buf[16384];
+  while (true) {
+    long n = readBodySome(buf, sizeof buf);
+    if (n < 0) {
+      return std::nullopt;
+    }
+    if (n == 0) {
+      break;
+    }
+    body.append(buf, static_cast<size_t>(n));
+  }
+  record_.body = body;
+  return body;
+}
+
+long Exchange::readBodySome(char* buf, size_t size) {
+  if (bodyLeft_ <= 0 || size == 0) {
+    return 0;
+  }
+  size = std::min<size_t>(size, static_cast<size_t>(bodyLeft_));
+  long n;
+  if (!buffered_.empty()) {
+    n = static_cast<long>(std::min(size, buffered_.size()));
+    std::memcpy(buf, buffered_.data(), static_cast<size_t>(n));
+    buffered_.erase(0, static_cast<size_t>(n));
+  } else {
+    sendContinue();
+    n = stream_.read(buf, size);
+    if (n <= 0) {
+      return -1;  // the client went away before sending the whole body
+    }
+  }
+  bodyLeft_ -= n;
+  return n;
+}
+
+void Exchange::sendContinue() {
+  if (request_.expectContinue && !continueSent_) {
+    continueSent_ = true;
+    stream_.writeAll("HTTP/1.1 100 Continue\r\n\r\n");
+  }
+}
+
+void Exchange::setAction(std::string action, nlohmann::json data) {
+  record_.action = std::move(action);
+  record_.data = std::move(data);
+}
+
+void Exchange::reply(int status, std::string_view contentType, std::string_view body,
+                     const Headers& extra) {
+  if (beginReply(status, contentType, static_cast<int64_t>(body.size()), extra)) {
+    writeBody(body.data(), body.size());
+  }
+}
+
+bool Exchange::beginReply(int status, std::string_view contentType, int64_t length,
+                          const Headers& extra) {
+  if (replied_) {
+    return false;
+  }
+  replied_ = true;
+  // Logged before anything is sent, so a client that has its reply finds its request logged.
+  controls_.record(record_);
+  auto delay = std::max(
+      controls_.delayFor(request_.path),
+      record_.action.empty() ? std::chrono::milliseconds(0) : controls_.delayFor(record_.action));
+  if (delay.count() > 0 && !controls_.pause(delay)) {
+    return false;
+  }
+  return stream_.writeAll(responseHead(status, contentType, length, extra));
+}
+
+bool Exchange::writeBody(const char* data, size_t size) {
+  return stream_.writeAll(data, size);
+}
+
+}  // namespace devserver

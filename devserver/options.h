@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+namespace devserver {
+
+struct Options {
+  int port = 0;
+  std::string certFile;  // PEM
+  std::string keyFile;   // PEM
+  std::string dbPath = ":memory:";
+  std::string dataDir;    // where stored files live
+  std::string codesFile;  // each sign-in code is appended here as "<email> <code>"; "" = none
+};
+
+}  // namespace devserver

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "devserver/server.h"
+#include "tests/e2e/support/process.h"
+
+// Base of every end-to-end test: a fresh home directory and a fresh devserver per test, and
+// ways to run the real `task` binary against them.
+namespace e2e {
+
+using Env = std::map<std::string, std::string>;
+
+class Test : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Runs `task` with `args` (no shell) in workDir(). The environment holds only HOME, TZ (UTC),
+  // PATH, TMPDIR, LANG (C.UTF-8) and the sanitizers' option variables, then `extraEnv` on top.
+  // Standard input is `stdinText`, then closed. A run longer than 30 s is killed and fails.
+  RunResult run(std::vector<std::string> args, std::string stdinText = "", Env extraEnv = {});
+  // The same on an 80x24 pseudo-terminal with TERM=xterm-256color; `out` holds everything
+  // the program wrote (both streams), `err` is empty.
+  RunResult runInTerminal(std::vector<std::string> args, std::string stdinText = "",
+                          Env extraEnv = {});
+
+  // Seeds the account in the service and stores its credentials in the configuration file
+  // as the client writes it. Returns the API key.
+  std::string signIn(const std::string& email = "ana@example.com",
+                     const std::string& handle = "ana");
+  // The configuration file's text; "" when there is none.
+  std::string readConfig() const;
+  // The configuration file parsed; null when there is none or it is not JSON.
+  nlohmann::json readConfigJson() const;
+  void writeConfig(const std::string& text) const;
+  std::string configPath() const;
+
+  devserver::Server& server() { return *server_; }
+  // Stops the service and starts a new one (empty database) with the given certificate pair
+  // from the test certificates: "server" (trusted by the build) or "untrusted".
+  void restartServer(const std::string& certificate);
+
+  const std::string& home() const { return home_; }
+  const std::string& tmpDir() const { return tmp_; }
+  // The current directory of every run.
+  const std::string& workDir() const { return work_; }
+
+ private:
+  ProcessSpec processSpec(std::vector<std::string> args, std::string stdinText, Env env) const;
+  Env baseEnv() const;
+  static RunResult checked(const ProcessOutcome& outcome, const std::vector<std::string>& args);
+
+  std::string root_;
+  std::string home_;
+  std::string tmp_;
+  std::string work_;
+  std::unique_ptr<devserver::Server> server_;
+};
+
+}  // namespace e2e
