@@ -1,0 +1,37 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+// Small pure helpers shared by the commands and the board: due dates and release versions.
+namespace cmd {
+
+// A calendar date without time of day or zone.
+struct Date {
+  int year = 0;
+  int month = 0;  // 1..12
+  int day = 0;    // 1..31
+  bool operator==(const Date&) const = default;
+};
+
+// The local calendar date now, in the process's time zone (TZ honoured).
+Date localToday();
+
+// A due date typed by the user ("friday", "+2w", "2026-03-06"...) as YYYY-MM-DD, or the
+// message saying why it is refused.
+struct ParsedDate {
+  std::string date;
+  std::optional<std::string> error;
+};
+ParsedDate parseRelativeDate(const std::string& input, Date today);
+ParsedDate parseRelativeDate(const std::string& input);  // today = localToday()
+
+// "Today", "Tomorrow", "Mar 5", or "Feb 28!" when overdue (styled); other text unchanged.
+std::string formatDueDate(const std::string& date, Date today);
+std::string formatDueDate(const std::string& date);  // today = localToday()
+
+// -1 when a is older than b, 1 when newer, 0 when equal (dot-separated numbers).
+int compareVersions(const std::string& a, const std::string& b);
+
+}  // namespace cmd
