@@ -1,0 +1,116 @@
+#include "cli/internal/mcp/message.h"
+
+#include <optional>
+#include <utility>
+
+namespace mcp {
+
+namespace {
+
+// Real messages are a few levels deep; the limit keeps a hostile line from building
+// millions of nested containers.
+constexpr int kMaxDepth = 64;
+
+// Counts brackets outside strings. Checked before parsing, because the parser itself would
+// build every level first.
+bool nestedTooDeeply(std::string_view text) {
+  int depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxDepth) {
+        return true;
+      }
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
+bool validId(const json& id) {
+  return id.is_string() || id.is_number_integer();
+}
+
+Message invalid(const json& id, int code, std::string_view text) {
+  Message m;
+  m.kind = Message::Kind::Invalid;
+  m.id = id;
+  m.rejection = ErrorResponse(id, code, text);
+  return m;
+}
+
+// A response from the client would answer a request of ours; we send none, and answering a
+// response could start an endless exchange of errors.
+bool isResponse(const json& msg) {
+  return !msg.contains("method") && (msg.contains("result") || msg.contains("error"));
+}
+
+Message readObject(json& msg) {
+  json id = msg.contains("id") && validId(msg.at("id")) ? msg.at("id") : json();
+  auto version = msg.find("jsonrpc");
+  if (version == msg.end() || *version != "2.0") {
+    return invalid(id, InvalidRequest, "Invalid Request: jsonrpc must be \"2.0\"");
+  }
+  if (isResponse(msg)) {
+    Message m;
+    m.kind = Message::Kind::Response;
+    m.id = id;
+    return m;
+  }
+  auto method = msg.find("method");
+  if (method == msg.end() || !method->is_string()) {
+    return invalid(id, InvalidRequest, "Invalid Request: method must be a string");
+  }
+  if (msg.contains("id") && !validId(msg.at("id"))) {
+    return invalid(json(), InvalidRequest, "Invalid Request: id must be a string or an integer");
+  }
+  Message m;
+  m.kind = msg.contains("id") ? Message::Kind::Request : Message::Kind::Notification;
+  m.id = id;
+  m.method = method->get<std::string>();
+  if (auto params = msg.find("params"); params != msg.end()) {
+    m.params = std::move(*params);  // may be large: moved, not copied
+  }
+  return m;
+}
+
+}  // namespace
+
+Message ReadMessage(std::string_view line) {
+  if (nestedTooDeeply(line)) {
+    return invalid(json(), InvalidRequest, "Invalid Request: nested too deeply");
+  }
+  json msg = json::parse(line.begin(), line.end(), nullptr, false);
+  if (msg.is_discarded()) {
+    return invalid(json(), ParseError, "Parse error");
+  }
+  if (msg.is_array()) {
+    return invalid(json(), InvalidRequest, "Invalid Request: batches are not supported");
+  }
+  if (!msg.is_object()) {
+    return invalid(json(), InvalidRequest, "Invalid Request: not a JSON object");
+  }
+  return readObject(msg);
+}
+
+json ResultResponse(const json& id, json result) {
+  return {{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}};
+}
+
+json ErrorResponse(const json& id, int code, std::string_view message) {
+  return {{"jsonrpc", "2.0"},
+          {"id", id},
+          {"error", {{"code", code}, {"message", std::string(message)}}}};
+}
+
+}  // namespace mcp

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <iosfwd>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/internal/mcp/tool.h"
+
+// An MCP server over newline-delimited JSON-RPC: the `initialize` handshake, `ping`,
+// `tools/list` and `tools/call`. Knows nothing about what the tools do.
+namespace mcp {
+
+using json = nlohmann::json;
+
+struct ServerOptions {
+  size_t workers = 4;              // tool calls handled at the same time
+  size_t maxLineBytes = 4u << 20;  // a longer request line is refused without being stored
+};
+
+// What Serve gives when a stop signal ended it.
+inline constexpr std::string_view kStoppedBySignal = "server stopped by signal";
+
+class Server {
+ public:
+  // Announces exactly the tools capability, without list-change notifications.
+  Server(std::string name, std::string version, ServerOptions options = {});
+
+  // Registers a tool; a later one of the same name replaces it. Tools are registered before
+  // serving begins.
+  void AddTool(Tool tool, Handler handler);
+
+  // Answers the requests read from `inFd` on `out` until
+  // - the end of input: nullopt, once every call in progress has been answered;
+  // - `stopFd` (-1 for none) becomes readable: kStoppedBySignal, after the calls already
+  //   running have ended (calls still waiting are dropped);
+  // - reading fails: the failure's description.
+  std::optional<std::string> Serve(int inFd, std::ostream& out, int stopFd = -1) const;
+
+ private:
+  struct Registered {
+    Tool tool;
+    Handler handler;
+  };
+  class Session;
+
+  json initializeResult(const json& params) const;
+  json listResult() const;
+
+  std::string name_;
+  std::string version_;
+  ServerOptions options_;
+  std::map<std::string, Registered> tools_;  // by name, so listing comes out in byte order
+};
+
+// Serves standard input and standard output; SIGINT and SIGTERM stop it.
+std::optional<std::string> ServeStdio(const Server& server);
+
+}  // namespace mcp

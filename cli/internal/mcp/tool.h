@@ -1,0 +1,71 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+// What a tool looks like to a client: its declaration, and the result of one call.
+namespace mcp {
+
+using json = nlohmann::json;
+
+enum class ParamType { String, Boolean };
+
+struct Parameter {
+  std::string name;
+  ParamType type = ParamType::String;
+  std::string description;
+  bool required = false;
+  std::vector<std::string> enumValues;  // allowed values; empty = any
+
+  // Marks it required: listed in the schema's `required`.
+  Parameter Required() &&;
+  // Restricts it to the given values.
+  Parameter OneOf(std::vector<std::string> values) &&;
+};
+
+Parameter StringParam(std::string name, std::string description);
+Parameter BoolParam(std::string name, std::string description);
+
+// Hints a client may use to decide how carefully to treat a call. The defaults are the values
+// every tool of this program declares: each call may change or delete data in the service.
+struct Annotations {
+  bool readOnlyHint = false;
+  bool destructiveHint = true;
+  bool idempotentHint = false;
+  bool openWorldHint = true;
+};
+
+struct Tool {
+  Tool(std::string name, std::string description, std::vector<Parameter> parameters = {},
+       Annotations annotations = {});
+
+  std::string name;
+  std::string description;
+  std::vector<Parameter> parameters;
+  Annotations annotations;
+};
+
+// The declaration as `tools/list` carries it: name, description, inputSchema, annotations.
+json ToolJSON(const Tool& tool);
+
+// A call's outcome: one text, flagged when the call failed. A failed tool is a result, never
+// a protocol error.
+struct CallResult {
+  std::string text;
+  bool isError = false;
+};
+
+CallResult TextResult(std::string text);
+CallResult ErrorResult(std::string text);
+
+// `{"content":[{"type":"text","text":...}]}`, with `"isError":true` only for a failure.
+json ResultJSON(const CallResult& result);
+
+// Runs one call. `arguments` is the request's value as received: null when it was left out,
+// possibly not an object. May run on several threads at once.
+using Handler = std::function<CallResult(const json& arguments)>;
+
+}  // namespace mcp
