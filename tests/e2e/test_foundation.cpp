@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/support/actioncount.h"
 #include "tests/e2e/support/fixture.h"
 
 namespace {
@@ -12,12 +13,6 @@ using nlohmann::json;
 
 class FoundationTest : public e2e::Test {
  protected:
-  // These tests reach the service through `task show`; builds without the task commands
-  // cannot run them.
-  bool showIsMissing() {
-    return run({"show", "t1"}).err.find("is not available in this build yet") != std::string::npos;
-  }
-
   // A task record for `task show` to print once the hook lets the command run.
   void scriptTask() {
     server().scriptReply("task.get", 200,
@@ -96,8 +91,6 @@ TEST_F(FoundationTest, AdminStatsSaysTheDashboardIsNotAvailable) {
 }
 
 TEST_F(FoundationTest, OnboardingStoresAKnownHandleSilently) {
-  if (showIsMissing())
-    GTEST_SKIP() << "task show is not built";
   signIn("ana@example.com", "");
   server().seedAccount("ana@example.com", "ana");
   scriptTask();
@@ -110,8 +103,6 @@ TEST_F(FoundationTest, OnboardingStoresAKnownHandleSilently) {
 }
 
 TEST_F(FoundationTest, OnboardingPromptsUntilTheServiceAcceptsAHandle) {
-  if (showIsMissing())
-    GTEST_SKIP() << "task show is not built";
   signIn("ana@example.com", "");
   server().seedAccount("bob@example.com", "taken");
   scriptTask();
@@ -159,8 +150,6 @@ struct ReplyCase {
 };
 
 TEST_F(FoundationTest, ServiceFailuresBecomeOneErrorLine) {
-  if (showIsMissing())
-    GTEST_SKIP() << "task show is not built";
   signIn();
   const std::string html(1000, 'x');
   const ReplyCase cases[] = {
@@ -183,17 +172,13 @@ TEST_F(FoundationTest, ServiceFailuresBecomeOneErrorLine) {
 }
 
 TEST_F(FoundationTest, NoKeyMeansNoRequest) {
-  if (showIsMissing())
-    GTEST_SKIP() << "task show is not built";
   auto r = run({"show", "t1"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Error: Not logged in. Run: task login\n");
-  EXPECT_TRUE(server().requests().empty());
+  EXPECT_EQ(e2e::actionCount(server()), 0u);
 }
 
 TEST_F(FoundationTest, TheRequestCarriesTheKeyAndTheEnvelope) {
-  if (showIsMissing())
-    GTEST_SKIP() << "task show is not built";
   const std::string key = signIn();
   scriptTask();
   ASSERT_EQ(run({"show", "t1"}).status, 0);
@@ -206,8 +191,6 @@ TEST_F(FoundationTest, TheRequestCarriesTheKeyAndTheEnvelope) {
 }
 
 TEST_F(FoundationTest, AnUntrustedCertificateIsAConnectionFailure) {
-  if (showIsMissing())
-    GTEST_SKIP() << "task show is not built";
   signIn();
   restartServer("untrusted");
   auto r = run({"show", "t1"});
@@ -217,8 +200,6 @@ TEST_F(FoundationTest, AnUntrustedCertificateIsAConnectionFailure) {
 }
 
 TEST_F(FoundationTest, ACorruptConfigReadsAsSignedOut) {
-  if (showIsMissing())
-    GTEST_SKIP() << "task show is not built";
   for (std::string text : {"not json", R"({"email": 5, "api_key": "k"})", "[]"}) {
     writeConfig(text);
     auto r = run({"show", "t1"});

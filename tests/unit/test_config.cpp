@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/internal/config/config.h"
+#include "tests/support/files.h"
 
 namespace fs = std::filesystem;
 
@@ -38,12 +39,7 @@ class ConfigTest : public ::testing::Test {
   std::string dir() const { return home_ + "/.config/varnow"; }
   std::string file() const { return dir() + "/config.json"; }
 
-  std::string readBytes() const {
-    std::ifstream in(file(), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  std::string readBytes() const { return testfiles::readFile(file()); }
 
   void writeBytes(const std::string& content) const {
     fs::create_directories(dir());

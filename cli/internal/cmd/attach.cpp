@@ -1,6 +1,282 @@
+#include "cli/internal/cmd/attach.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "cli/internal/api/actions.h"
 #include "cli/internal/cmd/cmd.h"
+#include "cli/internal/mediatype/mediatype.h"
+#include "cli/internal/net/http.h"
+#include "cli/internal/platform/fs.h"
+#include "cli/internal/platform/inputfile.h"
+#include "cli/internal/ui/styles.h"
 
 namespace cmd {
+
+namespace {
+
+using api::json;
+using Error = std::optional<std::string>;
+
+constexpr std::chrono::seconds kUploadTimeLimit{300};
+
+std::string successLine(const std::string& message) {
+  return ui::SuccessStyle.Render(message) + "\n";
+}
+
+// The body of the PUT: the open file from its start, exactly `size` bytes.
+net::BodySource fileSource(platform::InputFile& file, const std::string& path, int64_t size,
+                           platform::FsError* readError) {
+  auto left = std::make_shared<int64_t>(size);
+  return [&file, path, left, readError](char* buf, size_t room) -> long {
+    size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(room), *left));
+    if (want == 0) {
+      return 0;
+    }
+    long n = file.read(buf, want, readError);
+    if (n == 0) {
+      *readError = fmt::format("read {}: the file became shorter while it was uploaded", path);
+      return -1;
+    }
+    if (n > 0) {
+      *left -= n;
+    }
+    return n;
+  };
+}
+
+// Sends the file's bytes to the ticket's URL.
+Error putFile(const std::string& url, const std::string& contentType, platform::InputFile& file,
+              const std::string& path, int64_t size) {
+  platform::FsError readError;
+  net::Request req;
+  req.method = "PUT";
+  req.url = url;
+  req.headers = {{"Content-Type", contentType}};
+  req.source = fileSource(file, path, size, &readError);
+  req.sourceLength = size;
+  req.timeout = kUploadTimeLimit;
+  net::Response resp = net::defaultTransport()->send(req);
+  if (resp.failure == net::Failure::Prepare) {
+    return "failed to create upload request: " + resp.errorText;
+  }
+  if (resp.status == 0 || resp.failure == net::Failure::Aborted) {
+    return "upload failed: " + (readError ? *readError : resp.errorText);
+  }
+  if (resp.status != 200) {
+    return fmt::format("upload failed (HTTP {}): {}", resp.status, resp.body);
+  }
+  return std::nullopt;
+}
+
+// A reply's number as a whole byte count; anything else counts as 0.
+int64_t byteCount(const json& value) {
+  if (!value.is_number()) {
+    return 0;
+  }
+  double n = value.get<double>();
+  constexpr double kLimit = 9.2e18;
+  return static_cast<int64_t>(std::clamp(n, -kLimit, kLimit));
+}
+
+Error attachList(const api::Client& client, const std::string& taskId) {
+  auto res = client.Call(api::actions::FileList, {{"task_id", taskId}});
+  if (!res.ok()) {
+    return res.message();
+  }
+  json reply = api::AsMap(res.value);
+  auto files = api::AsSlice(reply.contains("files") ? reply["files"] : json());
+  if (files.empty()) {
+    std::cout << "No attachments.\n";
+    return std::nullopt;
+  }
+  std::vector<std::vector<std::string>> rows;
+  for (const json& file : files) {
+    rows.push_back({api::str(file, "file_id"), api::str(file, "filename"),
+                    formatBytes(byteCount(file.contains("size") ? file["size"] : json())),
+                    api::str(file, "content_type")});
+  }
+  std::cout << ui::RenderTable({"ID", "Filename", "Size", "Type"}, rows);
+  return std::nullopt;
+}
+
+// Where a download lands when no --out is given: the reply's name without any directory,
+// in the current directory. Names that would point elsewhere are refused.
+std::optional<std::string> downloadName(const std::string& filename, std::string* error) {
+  std::string name = lastPathElement(filename);
+  if (name.empty() || name == "." || name == "..") {
+    *error = fmt::format(
+        "cannot save the download under the name \"{}\"; choose a file name with --out", filename);
+    return std::nullopt;
+  }
+  return name;
+}
+
+Error attachGet(const api::Client& client, const std::string& taskId, const std::string& fileId,
+                const std::string& out) {
+  auto res = client.Call(api::actions::FileURL, {{"task_id", taskId}, {"file_id", fileId}});
+  if (!res.ok()) {
+    return res.message();
+  }
+  std::string url = api::str(res.value, "url");
+  std::string filename = api::str(res.value, "filename");
+  if (url.empty()) {
+    return "no download URL returned";
+  }
+  std::cout << "Downloading " << filename << "...\n" << std::flush;
+  std::string target = out;
+  if (target.empty()) {
+    std::string error;
+    auto name = downloadName(filename, &error);
+    if (!name) {
+      return error;
+    }
+    target = *name;
+  }
+  Download download = downloadFile(url, target);
+  if (download.error) {
+    return download.error;
+  }
+  std::cout << successLine(fmt::format("Downloaded: {} ({})", target, formatBytes(download.bytes)));
+  return std::nullopt;
+}
+
+Error attachRemove(const api::Client& client, const std::string& taskId,
+                   const std::string& fileId) {
+  auto res = client.Call(api::actions::FileDelete, {{"task_id", taskId}, {"file_id", fileId}});
+  if (!res.ok()) {
+    return res.message();
+  }
+  ui::Success("Deleted file: " + fileId);
+  return std::nullopt;
+}
+
+Error runAttach(command::Command& c, const std::vector<std::string>& args) {
+  auto client = api::newAPIClient();
+  const std::string& taskId = args[0];
+  if (c.getBool("list")) {
+    return attachList(client, taskId);
+  }
+  if (auto fileId = c.getString("get"); !fileId.empty()) {
+    return attachGet(client, taskId, fileId, c.getString("out"));
+  }
+  if (auto fileId = c.getString("rm"); !fileId.empty()) {
+    return attachRemove(client, taskId, fileId);
+  }
+  if (args.size() < 2) {
+    fail("Usage: task attach <task_id> <file_path>");
+  }
+  return attachUpload(client, taskId, args[1], std::cout);
+}
+
+}  // namespace
+
+std::optional<std::string> attachUpload(const api::Client& client, const std::string& taskId,
+                                        const std::string& path, std::ostream& console) {
+  platform::InputFile file(path);
+  if (file.openError()) {
+    return "cannot open file: " + *file.openError();
+  }
+  platform::FileInfo info;
+  if (platform::FsError err = file.stat(&info)) {
+    return "cannot stat file: " + *err;
+  }
+  if (info.isDirectory) {
+    return "cannot upload a directory";
+  }
+  const std::string name = std::filesystem::path(path).filename().string();
+  const int64_t size = info.size;
+  console << fmt::format("Uploading {} ({})...\n", name, formatBytes(size)) << std::flush;
+
+  auto ticket =
+      client.Call(api::actions::FileUpload, {{"task_id", taskId},
+                                             {"filename", name},
+                                             {"size", size},
+                                             {"content_type", mediatype::typeForName(name)}});
+  if (!ticket.ok()) {
+    return ticket.message();
+  }
+  json reply = api::AsMap(ticket.value);
+  std::string uploadURL = api::str(reply, "upload_url");
+  std::string fileId = api::str(reply, "file_id");
+  std::string storageKey = api::str(reply, "s3_key");
+  std::string contentType = api::str(reply, "content_type");
+  if (uploadURL.empty()) {
+    return "no upload URL returned";
+  }
+  if (Error err = putFile(uploadURL, contentType, file, path, size)) {
+    return err;
+  }
+  auto confirmed = client.Call(api::actions::FileConfirm, {{"task_id", taskId},
+                                                           {"file_id", fileId},
+                                                           {"filename", name},
+                                                           {"size", size},
+                                                           {"content_type", contentType},
+                                                           {"s3_key", storageKey}});
+  if (!confirmed.ok()) {
+    return "upload succeeded but confirmation failed: " + confirmed.message();
+  }
+  console << successLine(fmt::format("Uploaded: {} ({})", name, fileId)) << std::flush;
+  return std::nullopt;
+}
+
+std::string formatBytes(int64_t n) {
+  if (n < 1024) {
+    return fmt::format("{} B", n);
+  }
+  int64_t div = 1024;
+  int exp = 0;
+  for (int64_t q = n / 1024; q >= 1024; q /= 1024) {
+    div *= 1024;
+    ++exp;
+  }
+  return fmt::format("{:.1f} {}B", static_cast<double>(n) / static_cast<double>(div),
+                     "KMGTPE"[exp]);
+}
+
+Download downloadFile(const std::string& url, const std::string& target) {
+  Download result;
+  std::error_code ec;
+  if (std::filesystem::is_directory(target, ec)) {
+    result.error = fmt::format("cannot create file: open {}: is a directory", target);
+    return result;
+  }
+  platform::FileReplacement file(target, 0666);
+  if (file.openError()) {
+    result.error = "cannot create file: " + *file.openError();
+    return result;
+  }
+  platform::FsError writeError;
+  net::Request req;
+  req.method = "GET";
+  req.url = url;
+  req.timeout = std::chrono::milliseconds(0);
+  req.sink = [&](const char* data, size_t size) {
+    writeError = file.write(data, size);
+    result.bytes += static_cast<int64_t>(size);
+    return !writeError;
+  };
+  net::Response resp = net::defaultTransport()->send(req);
+  if (resp.status != 0 && resp.status != 200) {
+    result.error = fmt::format("download failed (HTTP {})", resp.status);
+  } else if (resp.failure != net::Failure::None) {
+    result.error = "download failed: " + (writeError ? *writeError : resp.errorText);
+  } else if (platform::FsError err = file.commit()) {
+    result.error = "download failed: " + *err;
+  }
+  return result;
+}
+
+std::string lastPathElement(const std::string& name) {
+  size_t cut = name.find_last_of("/\\");
+  return cut == std::string::npos ? name : name.substr(cut + 1);
+}
 
 void addAttachCommand(command::Command& root) {
   auto& attach =
@@ -12,7 +288,11 @@ void addAttachCommand(command::Command& root) {
       "  task attach <task_id> --get <file_id> Download a file\n"
       "  task attach <task_id> --rm <file_id>  Remove a file";
   attach.args = command::MinimumNArgs(1);
-  attach.run = notBuilt;
+  attach.boolFlag("list", 0, "List attachments for the task");
+  attach.stringFlag("get", 0, "", "Download a file by file ID");
+  attach.stringFlag("out", 0, "", "Output path for download (default: current dir)");
+  attach.stringFlag("rm", 0, "", "Remove a file by file ID");
+  attach.run = runAttach;
 }
 
 }  // namespace cmd

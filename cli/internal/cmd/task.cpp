@@ -1,14 +1,179 @@
 #include <iostream>
 #include <sstream>
 
+#include "cli/internal/api/actions.h"
+#include "cli/internal/api/client.h"
 #include "cli/internal/cmd/cmd.h"
+#include "cli/internal/cmd/helpers.h"
+#include "cli/internal/cmd/taskrequest.h"
+#include "cli/internal/cmd/taskview.h"
+#include "cli/internal/config/config.h"
+#include "cli/internal/ui/styles.h"
 
 namespace cmd {
+
+namespace {
+
+using api::json;
+using Args = std::vector<std::string>;
+using Result = std::optional<std::string>;
+
+// One service call; any failure ends the command with the error line.
+json callOrFail(const char* action, const json& data) {
+  auto result = api::newAPIClient().Call(action, data);
+  if (!result.ok()) {
+    fail(result.message());
+  }
+  return result.value;
+}
+
+json requestOrFail(const TaskRequest& request) {
+  if (request.error) {
+    fail(*request.error);
+  }
+  return request.data;
+}
+
+Result runList(command::Command& c, const Args&) {
+  ListFlags flags{c.getBool("all"), c.getString("project"), c.getBool("mine"), c.getString("tag")};
+  json data = requestOrFail(listTaskRequest(flags, config::Load().Email));
+  json reply = callOrFail(api::actions::TaskList, data);
+  std::cout << taskListText(reply, localToday(), ui::termWidth()) << std::flush;
+  return std::nullopt;
+}
+
+Result runShow(command::Command&, const Args& args) {
+  json reply = callOrFail(api::actions::TaskGet, {{"id", args[0]}});
+  std::cout << taskDetailsText(reply, localToday()) << std::flush;
+  return std::nullopt;
+}
+
+Result runAdd(command::Command& c, const Args& args) {
+  AddFlags flags{args[0],
+                 c.getString("project"),
+                 c.getString("priority"),
+                 c.getString("desc"),
+                 c.getString("due"),
+                 c.getString("every"),
+                 c.getStringList("tag")};
+  json data = requestOrFail(addTaskRequest(flags, localToday()));
+  json reply = callOrFail(api::actions::TaskAdd, data);
+  std::cout << createdTaskLine(api::AsMap(reply), localToday()) << std::flush;
+  return std::nullopt;
+}
+
+EditFlag editFlag(const command::Command& c, const std::string& name) {
+  return EditFlag{c.changed(name), c.getString(name)};
+}
+
+Result runEdit(command::Command& c, const Args& args) {
+  EditFlags flags{editFlag(c, "title"), editFlag(c, "project"), editFlag(c, "priority"),
+                  editFlag(c, "desc"),  editFlag(c, "due"),     editFlag(c, "every"),
+                  c.changed("tag"),     c.getStringList("tag")};
+  json data = requestOrFail(editTaskRequest(args[0], flags, localToday()));
+  if (data.size() == 1) {
+    std::cout << ui::WarnStyle.Render("No changes specified.") << "\n" << std::flush;
+    throw command::Exit{1};
+  }
+  json reply = callOrFail(api::actions::TaskEdit, data);
+  std::cout << titledLine(ui::SuccessStyle, "Updated:", reply) << std::flush;
+  return std::nullopt;
+}
+
+// start, hold and reset: one status change and its confirmation.
+struct StatusChange {
+  const char* status;
+  const ui::Style& style;
+  const char* label;
+};
+
+command::RunFunc setStatus(StatusChange change) {
+  return [change](command::Command&, const Args& args) -> Result {
+    json reply = callOrFail(api::actions::TaskEdit, {{"id", args[0]}, {"status", change.status}});
+    std::cout << titledLine(change.style, change.label, reply) << std::flush;
+    return std::nullopt;
+  };
+}
+
+Result runDone(command::Command&, const Args& args) {
+  json reply = callOrFail(api::actions::TaskDone, {{"id", args[0]}});
+  std::cout << completedText(reply, localToday()) << std::flush;
+  return std::nullopt;
+}
+
+Result runGrab(command::Command&, const Args& args) {
+  std::string email = config::Load().Email;
+  if (email.empty()) {
+    fail("Not logged in");
+  }
+  json reply = callOrFail(api::actions::TaskEdit, {{"id", args[0]}, {"assignee", email}});
+  std::cout << grabbedLine(reply, email) << std::flush;
+  return std::nullopt;
+}
+
+Result runAssign(command::Command&, const Args& args) {
+  const std::string& who = args[1];
+  if (who == "none") {
+    json reply = callOrFail(api::actions::TaskEdit, {{"id", args[0]}, {"assignee", "none"}});
+    std::cout << titledLine(ui::DimStyle, "Unassigned:", reply) << std::flush;
+    return std::nullopt;
+  }
+  auto [email, resolved] = config::ResolveAlias(who);
+  json reply =
+      callOrFail(api::actions::TaskEdit, {{"id", args[0]}, {"assignee", resolved ? email : who}});
+  std::cout << assignedLine(reply) << std::flush;
+  return std::nullopt;
+}
+
+Result runRemove(command::Command& c, const Args& args) {
+  const std::string& id = args[0];
+  if (!c.getBool("force") && !confirm("Delete task '" + id + "'?")) {
+    throw command::Exit{0};  // declined: nothing more, not even the update notice
+  }
+  callOrFail(api::actions::TaskDelete, {{"id", id}});
+  std::cout << deletedLine(id) << std::flush;
+  return std::nullopt;
+}
+
+void addTaskFlags(command::Command& add) {
+  add.stringFlag("project", 'p', "", "Project ID or alias");
+  add.stringFlag("priority", 'P', "medium", "Priority: high, medium, low");
+  add.stringFlag("desc", 'd', "", "Task description");
+  add.stringFlag("due", 'D', "", "Due date (YYYY-MM-DD, today, tomorrow, friday, +3d, +2w, +1m)");
+  add.stringFlag("every", 0, "",
+                 "Recurrence (daily, weekly, monthly, yearly, every N days/weeks/months)");
+  add.stringListFlag("tag", 'T', "Tag (repeatable: --tag x --tag y)");
+  add.flagCompletion("project", completeProjectAliases);
+  add.flagCompletion("priority", completePriority);
+}
+
+void editTaskFlags(command::Command& edit) {
+  edit.stringFlag("title", 't', "", "New title");
+  edit.stringFlag("project", 'p', "", "New project");
+  edit.stringFlag("priority", 'P', "", "New priority");
+  edit.stringFlag("desc", 'd', "", "New description");
+  edit.stringFlag("due", 'D', "", "Due date (YYYY-MM-DD, today, tomorrow, +3d; 'none' to clear)");
+  edit.stringFlag("every", 0, "", "Recurrence ('none' to clear)");
+  edit.stringListFlag("tag", 'T', "Set tags (repeatable; 'none' to clear)");
+  edit.flagCompletion("project", completeProjectAliases);
+  edit.flagCompletion("priority", completePriority);
+}
+
+void listTaskFlags(command::Command& list) {
+  list.stringFlag("project", 'p', "", "Filter by project");
+  list.boolFlag("all", 'a', "Include completed tasks");
+  list.boolFlag("mine", 'm', "Show only tasks assigned to me");
+  list.stringFlag("tag", 'T', "", "Filter by tag");
+  list.flagCompletion("project", completeProjectAliases);
+}
+
+}  // namespace
 
 bool confirm(const std::string& prompt) {
   std::cout << prompt << " [y/N] " << std::flush;
   auto line = readLine();
-  if (!line) return false;
+  if (!line)
+    return false;
   std::istringstream words(*line);
   std::string first;
   words >> first;
@@ -18,41 +183,52 @@ bool confirm(const std::string& prompt) {
 void addTaskCommands(command::Command& root) {
   auto& add = root.addCommand("add [title]", "Add a new task");
   add.args = command::ExactArgs(1);
-  add.run = notBuilt;
+  add.run = runAdd;
+  addTaskFlags(add);
 
   auto& list = root.addCommand("list", "List tasks");
-  list.run = notBuilt;
+  list.run = runList;
+  listTaskFlags(list);
 
   struct IdCommand {
     const char* use;
     const char* help;
     command::CompleteFunc complete;
+    command::RunFunc run;
+    void (*addFlags)(command::Command&) = nullptr;
   };
   const IdCommand idCommands[] = {
-      {"show [task_id]", "Show task details", completeTaskIDs},
-      {"edit [task_id]", "Edit a task", completeTaskIDs},
-      {"start [task_id]", "Mark a task as in progress", completePendingTaskIDs},
-      {"hold [task_id]", "Put a task on hold (waiting on others)", completeActiveTaskIDs},
-      {"reset [task_id]", "Reset a task back to pending", completeTaskIDs},
-      {"done [task_id]", "Mark a task as done", completeActiveTaskIDs},
-      {"grab [task_id]", "Assign a task to yourself", completeTaskIDs},
+      {"show [task_id]", "Show task details", completeTaskIDs, runShow},
+      {"edit [task_id]", "Edit a task", completeTaskIDs, runEdit, editTaskFlags},
+      {"start [task_id]", "Mark a task as in progress", completePendingTaskIDs,
+       setStatus({"in_progress", ui::WarnStyle, "Started:"})},
+      {"hold [task_id]", "Put a task on hold (waiting on others)", completeActiveTaskIDs,
+       setStatus({"on_hold", ui::InfoStyle, "On hold:"})},
+      {"reset [task_id]", "Reset a task back to pending", completeTaskIDs,
+       setStatus({"pending", ui::DimStyle, "Reset:"})},
+      {"done [task_id]", "Mark a task as done", completeActiveTaskIDs, runDone},
+      {"grab [task_id]", "Assign a task to yourself", completeTaskIDs, runGrab},
   };
   for (const auto& ic : idCommands) {
     auto& c = root.addCommand(ic.use, ic.help);
     c.args = command::ExactArgs(1);
     c.completeArgs = ic.complete;
-    c.run = notBuilt;
+    c.run = ic.run;
+    if (ic.addFlags) {
+      ic.addFlags(c);
+    }
   }
 
   auto& assign = root.addCommand("assign [task_id] [email]", "Assign a task to someone");
   assign.args = command::ExactArgs(2);
   assign.completeArgs = completeByPosition({completeTaskIDs, completeAssigneeEmail});
-  assign.run = notBuilt;
+  assign.run = runAssign;
 
   auto& rm = root.addCommand("rm [task_id]", "Remove a task");
   rm.args = command::ExactArgs(1);
   rm.completeArgs = completeTaskIDs;
-  rm.run = notBuilt;
+  rm.run = runRemove;
+  rm.boolFlag("force", 'f', "Skip confirmation");
 }
 
 }  // namespace cmd

@@ -48,10 +48,10 @@ int createTemp(const std::string& path, unsigned mode, std::string* tmp, FsError
   return -1;
 }
 
-FsError writeAll(int fd, const std::string& content, const std::string& path) {
+FsError writeAll(int fd, const char* data, size_t size, const std::string& path) {
   size_t done = 0;
-  while (done < content.size()) {
-    ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+  while (done < size) {
+    ssize_t n = ::write(fd, data + done, size - done);
     if (n < 0) {
       if (errno == EINTR) {
         continue;
@@ -95,27 +95,54 @@ FsError makeDirs(const std::string& path, unsigned mode) {
   return std::nullopt;
 }
 
-FsError writeFileAtomic(const std::string& path, const std::string& content, unsigned mode) {
-  std::string tmp;
+FileReplacement::FileReplacement(std::string path, unsigned mode) : path_(std::move(path)) {
+  fd_ = createTemp(path_, mode, &tmp_, &openError_);
+}
+
+FileReplacement::~FileReplacement() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    ::unlink(tmp_.c_str());
+  }
+}
+
+FsError FileReplacement::write(const char* data, size_t size) {
+  if (fd_ < 0) {
+    return openError_ ? openError_ : describe("write", tmp_, EBADF);
+  }
+  return writeAll(fd_, data, size, tmp_);
+}
+
+FsError FileReplacement::commit() {
+  if (fd_ < 0) {
+    return openError_ ? openError_ : describe("close", tmp_, EBADF);
+  }
   FsError err;
-  int fd = createTemp(path, mode, &tmp, &err);
-  if (fd < 0) {
-    return err;
+  if (::fsync(fd_) != 0) {
+    err = describe("sync", tmp_, errno);
   }
-  err = writeAll(fd, content, tmp);
-  if (!err && ::fsync(fd) != 0) {
-    err = describe("sync", tmp, errno);
+  if (::close(fd_) != 0 && !err) {
+    err = describe("close", tmp_, errno);
   }
-  if (::close(fd) != 0 && !err) {
-    err = describe("close", tmp, errno);
-  }
-  if (!err && ::rename(tmp.c_str(), path.c_str()) != 0) {
-    err = describe("rename", tmp, errno);
+  fd_ = -1;
+  if (!err && ::rename(tmp_.c_str(), path_.c_str()) != 0) {
+    err = describe("rename", tmp_, errno);
   }
   if (err) {
-    ::unlink(tmp.c_str());
+    ::unlink(tmp_.c_str());
   }
   return err;
+}
+
+FsError writeFileAtomic(const std::string& path, const std::string& content, unsigned mode) {
+  FileReplacement file(path, mode);
+  if (file.openError()) {
+    return file.openError();
+  }
+  if (FsError err = file.write(content.data(), content.size())) {
+    return err;
+  }
+  return file.commit();
 }
 
 std::optional<std::string> readFile(const std::string& path) {

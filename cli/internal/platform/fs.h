@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,29 @@ FsError makeDirs(const std::string& path, unsigned mode);
 // new one: a temporary file beside it, created with `mode`, is written, flushed to disk, and
 // renamed over `path`. The temporary file never outlives a failure.
 FsError writeFileAtomic(const std::string& path, const std::string& content, unsigned mode);
+// A file written in pieces that takes the place of `path` only once complete: the pieces go
+// to a temporary file beside it, created with `mode`; commit() flushes it to disk and renames
+// it over `path`. Without a successful commit the temporary file is removed and `path` is left
+// as it was.
+class FileReplacement {
+ public:
+  FileReplacement(std::string path, unsigned mode);
+  ~FileReplacement();
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  // Why the temporary file could not be created; empty when it was.
+  const FsError& openError() const { return openError_; }
+  FsError write(const char* data, size_t size);
+  FsError commit();
+
+ private:
+  std::string path_;
+  std::string tmp_;
+  int fd_ = -1;
+  FsError openError_;
+};
+
 // The whole content of a file; nullopt when it cannot be read.
 std::optional<std::string> readFile(const std::string& path);
 

@@ -1,4 +1,5 @@
 #include "tests/e2e/support/fixture.h"
+#include "tests/support/files.h"
 
 #include <sys/stat.h>
 
@@ -92,7 +93,7 @@ Env Test::baseEnv() const {
 
 ProcessSpec Test::processSpec(std::vector<std::string> args, std::string stdinText, Env env) const {
   ProcessSpec spec;
-  spec.program = E2E_TASK_BINARY;
+  spec.program = program_;
   spec.argv.push_back("task");
   spec.argv.insert(spec.argv.end(), args.begin(), args.end());
   for (const auto& [name, value] : env) {
@@ -116,12 +117,18 @@ RunResult Test::checked(const ProcessOutcome& outcome, const std::vector<std::st
   return outcome.result;
 }
 
-RunResult Test::run(std::vector<std::string> args, std::string stdinText, Env extraEnv) {
+ProcessSpec Test::taskSpec(std::vector<std::string> args, Env extraEnv) const {
   Env env = baseEnv();
   for (auto& [name, value] : extraEnv) {
     env[name] = value;
   }
-  return checked(runPiped(processSpec(args, std::move(stdinText), std::move(env))), args);
+  return processSpec(std::move(args), "", std::move(env));
+}
+
+RunResult Test::run(std::vector<std::string> args, std::string stdinText, Env extraEnv) {
+  ProcessSpec spec = taskSpec(args, std::move(extraEnv));
+  spec.stdinText = std::move(stdinText);
+  return checked(runPiped(spec), args);
 }
 
 RunResult Test::runInTerminal(std::vector<std::string> args, std::string stdinText, Env extraEnv) {
@@ -150,10 +157,7 @@ std::string Test::configPath() const {
 }
 
 std::string Test::readConfig() const {
-  std::ifstream in(configPath(), std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return testfiles::readFile(configPath());
 }
 
 nlohmann::json Test::readConfigJson() const {

@@ -30,6 +30,10 @@ class Test : public ::testing::Test {
   // the program wrote (both streams), `err` is empty.
   RunResult runInTerminal(std::vector<std::string> args, std::string stdinText = "",
                           Env extraEnv = {});
+  // How run() starts `task`, for tests that talk to the running process themselves.
+  ProcessSpec taskSpec(std::vector<std::string> args, Env extraEnv = {}) const;
+  // Later runs start this executable instead of the built one (tests that replace it).
+  void useProgram(std::string path) { program_ = std::move(path); }
 
   // Seeds the account in the service and stores its credentials in the configuration file
   // as the client writes it. Returns the API key.
@@ -57,6 +61,7 @@ class Test : public ::testing::Test {
   Env baseEnv() const;
   static RunResult checked(const ProcessOutcome& outcome, const std::vector<std::string>& args);
 
+  std::string program_ = E2E_TASK_BINARY;
   std::string root_;
   std::string home_;
   std::string tmp_;

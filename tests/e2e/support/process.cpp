@@ -185,22 +185,28 @@ int reap(pid_t pid, Clock::time_point deadline, bool& timedOut) {
   return exitStatus(waitStatus);
 }
 
-}  // namespace
+// A program started with its standard streams on pipes; the test's ends are non-blocking.
+struct PipedStart {
+  pid_t pid = 0;
+  int in = -1;
+  int out = -1;
+  int err = -1;
+  std::string error;  // why it could not be started
+};
 
-ProcessOutcome runPiped(const ProcessSpec& spec) {
+PipedStart startPiped(const ProcessSpec& spec) {
   std::signal(SIGPIPE, SIG_IGN);  // a child that stops reading must not end the tests
-  ProcessOutcome outcome;
+  PipedStart started;
   int in[2], out[2], err[2];
   if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
-    outcome.spawnError = std::strerror(errno);
-    return outcome;
+    started.error = std::strerror(errno);
+    return started;
   }
   SpawnSetup setup;
   posix_spawn_file_actions_adddup2(setup.actions(), in[0], 0);
   posix_spawn_file_actions_adddup2(setup.actions(), out[1], 1);
   posix_spawn_file_actions_adddup2(setup.actions(), err[1], 2);
-  pid_t pid = 0;
-  auto error = spawn(spec, setup, pid);
+  auto error = spawn(spec, setup, started.pid);
   for (int fd : {in[0], out[1], err[1]}) {
     ::close(fd);
   }
@@ -208,20 +214,34 @@ ProcessOutcome runPiped(const ProcessSpec& spec) {
     for (int fd : {in[1], out[0], err[0]}) {
       ::close(fd);
     }
-    outcome.spawnError = *error;
-    return outcome;
+    started.error = *error;
+    return started;
   }
   for (int fd : {in[1], out[0], err[0]}) {
     setNonBlocking(fd);
   }
+  started.in = in[1];
+  started.out = out[0];
+  started.err = err[0];
+  return started;
+}
+
+}  // namespace
+
+ProcessOutcome runPiped(const ProcessSpec& spec) {
+  ProcessOutcome outcome;
+  PipedStart started = startPiped(spec);
+  if (!started.error.empty()) {
+    outcome.spawnError = started.error;
+    return outcome;
+  }
   auto deadline = Clock::now() + spec.timeout;
-  int inputFd = in[1];
-  pump({{out[0], &outcome.result.out}, {err[0], &outcome.result.err}}, inputFd, spec.stdinText,
-       deadline, 0, outcome.timedOut);
-  closeFd(inputFd);
-  ::close(out[0]);
-  ::close(err[0]);
-  outcome.result.status = reap(pid, deadline, outcome.timedOut);
+  pump({{started.out, &outcome.result.out}, {started.err, &outcome.result.err}}, started.in,
+       spec.stdinText, deadline, 0, outcome.timedOut);
+  closeFd(started.in);
+  ::close(started.out);
+  ::close(started.err);
+  outcome.result.status = reap(started.pid, deadline, outcome.timedOut);
   return outcome;
 }
 
@@ -277,6 +297,104 @@ ProcessOutcome runOnTerminal(const ProcessSpec& spec, unsigned short columns, un
   drainInto(master, outcome.result.out);
   ::close(master);
   return outcome;
+}
+
+PipedChild::PipedChild(const ProcessSpec& spec) {
+  PipedStart started = startPiped(spec);
+  spawnError_ = started.error;
+  pid_ = started.pid;
+  in_ = started.in;
+  out_ = started.out;
+  errFd_ = started.err;
+}
+
+PipedChild::~PipedChild() {
+  if (spawnError_.empty() && !exited_) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  closeFd(in_);
+  closeFd(out_);
+  closeFd(errFd_);
+}
+
+bool PipedChild::write(const std::string& text) {
+  size_t written = 0;
+  while (in_ >= 0 && feed(in_, text, written)) {
+    pollfd fd{in_, POLLOUT, 0};
+    ::poll(&fd, 1, 20);
+    pollOutputs(std::chrono::milliseconds(0));
+  }
+  return written == text.size();
+}
+
+void PipedChild::closeInput() {
+  closeFd(in_);
+}
+
+void PipedChild::pollOutputs(std::chrono::milliseconds timeout) {
+  std::vector<pollfd> fds;
+  for (int fd : {out_, errFd_}) {
+    if (fd >= 0) {
+      fds.push_back({fd, POLLIN, 0});
+    }
+  }
+  if (fds.empty()) {
+    return;
+  }
+  ::poll(fds.data(), fds.size(), static_cast<int>(timeout.count()));
+  if (out_ >= 0 && !drainInto(out_, outBuffer_)) {
+    closeFd(out_);
+  }
+  if (errFd_ >= 0 && !drainInto(errFd_, err_)) {
+    closeFd(errFd_);
+  }
+}
+
+std::optional<std::string> PipedChild::readLine(std::chrono::milliseconds timeout) {
+  auto deadline = Clock::now() + timeout;
+  while (true) {
+    if (size_t end = outBuffer_.find('\n'); end != std::string::npos) {
+      std::string line = outBuffer_.substr(0, end);
+      outBuffer_.erase(0, end + 1);
+      return line;
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (out_ < 0 || left.count() <= 0) {
+      return std::nullopt;
+    }
+    pollOutputs(std::min(left, std::chrono::milliseconds(50)));
+  }
+}
+
+int PipedChild::wait(std::chrono::milliseconds timeout, bool* timedOut) {
+  if (!spawnError_.empty()) {
+    return -1;
+  }
+  auto deadline = Clock::now() + timeout;
+  int waitStatus = 0;
+  bool killed = false;
+  while (::waitpid(pid_, &waitStatus, WNOHANG) == 0) {
+    if (Clock::now() >= deadline) {
+      killed = true;
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &waitStatus, 0);
+      break;
+    }
+    pollOutputs(std::chrono::milliseconds(20));
+  }
+  exited_ = true;
+  pollOutputs(std::chrono::milliseconds(0));
+  if (timedOut) {
+    *timedOut = killed;
+  }
+  return exitStatus(waitStatus);
+}
+
+void PipedChild::sendSignal(int signal) {
+  if (spawnError_.empty() && !exited_) {
+    ::kill(pid_, signal);
+  }
 }
 
 }  // namespace e2e

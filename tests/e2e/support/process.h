@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,5 +37,48 @@ ProcessOutcome runPiped(const ProcessSpec& spec);
 // without echo and without newline translation. `stdinText` is typed into it; the terminal
 // gives no end of input.
 ProcessOutcome runOnTerminal(const ProcessSpec& spec, unsigned short columns, unsigned short rows);
+
+}  // namespace e2e
+
+namespace e2e {
+
+// A program that keeps running while a test writes its standard input and reads its standard
+// output line by line (a server speaking a line protocol). Standard error is collected on the
+// side. The destructor kills the program when it is still running.
+class PipedChild {
+ public:
+  // `spec.stdinText` and `spec.timeout` are not used.
+  explicit PipedChild(const ProcessSpec& spec);
+  ~PipedChild();
+  PipedChild(const PipedChild&) = delete;
+  PipedChild& operator=(const PipedChild&) = delete;
+
+  // Why the program could not be started; empty when it runs.
+  const std::string& spawnError() const { return spawnError_; }
+  // False when the program no longer reads its input.
+  bool write(const std::string& text);
+  void closeInput();
+  // The next line of standard output without its line feed; nullopt at the end of the output
+  // or when none is complete within `timeout`.
+  std::optional<std::string> readLine(std::chrono::milliseconds timeout);
+  // Waits for the exit, killing the program after `timeout`; the status as RunResult's.
+  int wait(std::chrono::milliseconds timeout, bool* timedOut = nullptr);
+  void sendSignal(int signal);
+  // Standard error as read so far.
+  const std::string& errorText() const { return err_; }
+
+ private:
+  // Reads whatever both outputs hold, waiting at most `timeout` for something to arrive.
+  void pollOutputs(std::chrono::milliseconds timeout);
+
+  int pid_ = -1;
+  int in_ = -1;
+  int out_ = -1;
+  int errFd_ = -1;
+  std::string outBuffer_;
+  std::string err_;
+  std::string spawnError_;
+  bool exited_ = false;
+};
 
 }  // namespace e2e

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include "cli/internal/api/client.h"
+
+// Moving attachments between local files and the storage URLs the service hands out. Shared
+// by the attach and screenshot commands and the MCP file tools: nothing here ends the
+// process; failures come back as their message.
+namespace cmd {
+
+// Uploads the file at `path` to the task: asks the service for an upload ticket, streams the
+// file to the ticket's URL with one PUT, then confirms the upload. Writes the progress line
+// and the success line to `console`.
+std::optional<std::string> attachUpload(const api::Client& client, const std::string& taskId,
+                                        const std::string& path, std::ostream& console);
+
+// A byte count for people: "1023 B", "1.5 KB", "5.0 GB" (units of 1024).
+std::string formatBytes(int64_t n);
+
+// What downloadFile gives: the number of bytes written, or the failure's message.
+struct Download {
+  int64_t bytes = 0;
+  std::optional<std::string> error;
+};
+
+// Fetches `url` (no time limit, no credentials) into the file `target`. The file is replaced
+// only once the whole body has arrived; on any failure it is left as it was.
+Download downloadFile(const std::string& url, const std::string& target);
+
+// The text after the last slash or backslash of a name (the whole text when it has neither).
+std::string lastPathElement(const std::string& name);
+
+}  // namespace cmd

@@ -1,0 +1,188 @@
+#include "cli/internal/cmd/taskview.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "cli/internal/api/client.h"
+
+namespace cmd {
+
+namespace {
+
+using api::str;
+using nlohmann::json;
+
+const ui::Style kDoneTitleStyle = ui::Style().Faint().Strikethrough();
+
+std::string priorityOf(const json& task) {
+  std::string priority = str(task, "priority");
+  return priority.empty() ? "medium" : priority;
+}
+
+std::string priorityCell(const json& task) {
+  std::string priority = priorityOf(task);
+  if (priority == "high") {
+    return ui::ErrorStyle.Render(priority);
+  }
+  if (priority == "medium") {
+    return ui::WarnStyle.Render(priority);
+  }
+  if (priority == "low") {
+    return ui::DimStyle.Render(priority);
+  }
+  return priority;
+}
+
+std::string titleCell(const json& task) {
+  std::string title = str(task, "title");
+  if (!str(task, "recurrence").empty()) {
+    title = "↻ " + title;
+  }
+  return str(task, "status") == "done" ? kDoneTitleStyle.Render(title) : title;
+}
+
+std::string dueCell(const std::string& due, Date today) {
+  return due.empty() ? "" : formatDueDate(due, today);
+}
+
+std::string orDash(const std::string& text) {
+  return text.empty() ? "-" : text;
+}
+
+std::vector<std::string> taskRow(const json& task, bool withAssignee, Date today) {
+  std::vector<std::string> row = {ui::StatusIcon(str(task, "status")),
+                                  ui::InfoStyle.Render(str(task, "id")), titleCell(task)};
+  if (withAssignee) {
+    row.push_back(assigneeCell(task));
+  }
+  row.push_back(dueCell(str(task, "due_date"), today));
+  row.push_back(ui::DimStyle.Render(orDash(str(task, "project"))));
+  row.push_back(priorityCell(task));
+  return row;
+}
+
+// "@handle (email)" when the service knows the assignee's handle, else the address.
+std::string assigneeLabel(const json& task) {
+  std::string handle = str(task, "assignee_handle");
+  std::string email = str(task, "assignee");
+  return ui::InfoStyle.Render(handle.empty() ? email : fmt::format("@{} ({})", handle, email));
+}
+
+std::vector<std::string> textTags(const json& task) {
+  std::vector<std::string> tags;
+  auto it = task.find("tags");
+  if (it != task.end() && it->is_array()) {
+    for (const json& tag : *it) {
+      if (tag.is_string()) {
+        tags.push_back(tag.get<std::string>());
+      }
+    }
+  }
+  return tags;
+}
+
+}  // namespace
+
+std::string assigneeCell(const json& task) {
+  std::string handle = str(task, "assignee_handle");
+  if (!handle.empty()) {
+    return "@" + handle;
+  }
+  std::string assignee = str(task, "assignee");
+  size_t at = assignee.find('@');
+  return at != std::string::npos && at > 0 ? assignee.substr(0, at) : assignee;
+}
+
+std::string taskListText(const json& reply, Date today, int terminalWidth) {
+  std::vector<json> tasks = api::AsSlice(reply);
+  if (tasks.empty()) {
+    return ui::DimStyle.Render("No tasks found.") + "\n";
+  }
+  bool withAssignee = std::any_of(tasks.begin(), tasks.end(),
+                                  [](const json& t) { return !str(t, "assignee").empty(); });
+  std::vector<std::string> headers = {"", "ID", "Task"};
+  if (withAssignee) {
+    headers.push_back("Assignee");
+  }
+  headers.insert(headers.end(), {"Due", "Project", "Priority"});
+  std::vector<std::vector<std::string>> rows;
+  for (const json& task : tasks) {
+    rows.push_back(taskRow(task, withAssignee, today));
+  }
+  return ui::RenderTable(headers, rows, {}, terminalWidth);
+}
+
+std::string taskDetailsText(const json& reply, Date today) {
+  json task = api::AsMap(reply);
+  std::string out = ui::BoldStyle.Render(str(task, "title")) + "\n";
+  out += fmt::format("ID: {}\n", ui::InfoStyle.Render(str(task, "id")));
+  out += fmt::format("Status: {}\n", str(task, "status"));
+  out += fmt::format("Priority: {}\n", priorityOf(task));
+  out += fmt::format("Project: {}\n", orDash(str(task, "project")));
+  if (!str(task, "assignee").empty()) {
+    out += fmt::format("Assignee: {}\n", assigneeLabel(task));
+  }
+  if (std::string due = str(task, "due_date"); !due.empty()) {
+    out += fmt::format("Due: {}\n", formatDueDate(due, today));
+  }
+  if (std::string recurrence = str(task, "recurrence"); !recurrence.empty()) {
+    out += fmt::format("Recurs: {}\n", recurrence);
+  }
+  if (auto tags = textTags(task); !tags.empty()) {
+    out += fmt::format("Tags: {}\n", fmt::join(tags, ", "));
+  }
+  if (std::string description = str(task, "description"); !description.empty()) {
+    out += "\n" + ui::DimStyle.Render("Description:") + "\n" + description + "\n";
+  }
+  std::string created = str(task, "created_at");
+  out += "\n" + ui::DimStyle.Render("Created: " + (created.empty() ? "N/A" : created)) + "\n";
+  return out;
+}
+
+std::string createdTaskLine(const json& task, Date today) {
+  std::string line = fmt::format("{} {} ({})", ui::SuccessStyle.Render("Created task:"),
+                                 str(task, "title"), str(task, "id"));
+  if (std::string due = str(task, "due_date"); !due.empty()) {
+    line += " due " + formatDueDate(due, today);
+  }
+  if (!str(task, "recurrence").empty()) {
+    line += " ↻";
+  }
+  return line + "\n";
+}
+
+std::string titledLine(const ui::Style& style, std::string_view label, const json& task) {
+  return fmt::format("{} {}\n", style.Render(label), str(task, "title"));
+}
+
+std::string completedText(const json& reply, Date today) {
+  std::string out = titledLine(ui::SuccessStyle, "Completed:", reply);
+  if (!reply.is_object() || !reply.contains("next_task")) {
+    return out;
+  }
+  json next = api::AsMap(reply["next_task"]);
+  out += fmt::format("{} {}", ui::InfoStyle.Render("↻ Next:"), str(next, "id"));
+  if (std::string due = str(next, "due_date"); !due.empty()) {
+    out += fmt::format(" (due {})", formatDueDate(due, today));
+  }
+  return out + "\n";
+}
+
+std::string grabbedLine(const json& task, const std::string& email) {
+  return fmt::format("{} {} → {}\n", ui::SuccessStyle.Render("Grabbed:"), str(task, "title"),
+                     ui::InfoStyle.Render(email));
+}
+
+std::string assignedLine(const json& task) {
+  return fmt::format("{} {} → {}\n", ui::SuccessStyle.Render("Assigned:"), str(task, "title"),
+                     assigneeLabel(task));
+}
+
+std::string deletedLine(const std::string& id) {
+  return fmt::format("{} {}\n", ui::SuccessStyle.Render("Deleted task:"), id);
+}
+
+}  // namespace cmd

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/support/files.h"
+
+// Helpers for tests of attachments: tasks to attach to, and what the service stored.
+namespace e2e {
+
+// Creates a task through the service and returns its ID.
+std::string addTask(const std::string& apiKey, const std::string& title);
+// The service's reply data for an action; null when it failed.
+nlohmann::json actionData(const std::string& action, const nlohmann::json& data,
+                          const std::string& apiKey);
+// The bytes of an attachment, fetched from the URL the service hands out.
+std::string storedContent(const std::string& apiKey, const std::string& taskId,
+                          const std::string& fileId);
+using testfiles::readFile;
+using testfiles::writeFile;
+
+}  // namespace e2e
