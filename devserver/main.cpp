@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "devserver/accounts.h"
+#include "devserver/releases.h"
 #include "devserver/server.h"
 
 // The devserver program: serves the local stand-in for the hosted service until SIGINT or
@@ -20,13 +21,16 @@ namespace {
 constexpr const char* kUsage =
     "usage: devserver [--port N] [--data DIR] [--cert FILE] [--key FILE] [--db PATH]\n"
     "                 [--codes FILE] [--seed-demo]\n"
+    "       devserver [--port N] [--data DIR] --publish VERSION FILE\n"
     "  --port N      port on 127.0.0.1 (default 47613)\n"
     "  --data DIR    data directory (default .devserver)\n"
     "  --cert FILE   server certificate, PEM (default DIR/certs/server.pem)\n"
     "  --key FILE    server key, PEM (default DIR/certs/server.key)\n"
     "  --db PATH     SQLite database or :memory: (default DIR/devserver.db)\n"
     "  --codes FILE  where sign-in codes are appended (default DIR/codes.txt)\n"
-    "  --seed-demo   create the account demo@example.com with the handle demo\n";
+    "  --seed-demo   create the account demo@example.com with the handle demo\n"
+    "  --publish VERSION FILE\n"
+    "                publish the executable FILE as release VERSION (the newest) and exit\n";
 
 constexpr const char* kDemoEmail = "demo@example.com";
 constexpr const char* kDemoHandle = "demo";
@@ -34,6 +38,8 @@ constexpr const char* kDemoHandle = "demo";
 struct Flags {
   devserver::Options options;
   bool seedDemo = false;
+  std::string publishVersion;  // with publishFile: publish a release instead of serving
+  std::string publishFile;
 };
 
 [[noreturn]] void usageError(const std::string& message) {
@@ -73,6 +79,14 @@ Flags parseFlags(int argc, char** argv) {
       flags.seedDemo = true;
       continue;
     }
+    if (name == "--publish") {
+      if (i + 2 >= argc) {
+        usageError("--publish needs a version and a file");
+      }
+      flags.publishVersion = argv[++i];
+      flags.publishFile = argv[++i];
+      continue;
+    }
     auto flag = valued.find(name);
     if (flag == valued.end()) {
       usageError(fmt::format("unknown flag {}", name));
@@ -110,6 +124,13 @@ void seedDemo(devserver::Server& server) {
                kDemoEmail);
 }
 
+int publish(const Flags& flags) {
+  auto release = devserver::publishRelease(flags.options, flags.publishVersion, flags.publishFile);
+  std::fprintf(stderr, "devserver: published %s (sha256 %s) at %s\n", release.version.c_str(),
+               release.sha256.c_str(), release.url.c_str());
+  return 0;
+}
+
 int serve(const Flags& flags) {
   std::filesystem::create_directories(flags.options.dataDir);
   devserver::Server server(flags.options);
@@ -138,7 +159,7 @@ int main(int argc, char** argv) {
   Flags flags = parseFlags(argc, argv);
   applyDefaults(flags.options);
   try {
-    return serve(flags);
+    return flags.publishFile.empty() ? serve(flags) : publish(flags);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "devserver: %s\n", e.what());
     return 1;

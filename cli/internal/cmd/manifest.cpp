@@ -1,0 +1,135 @@
+#include <nlohmann/json.hpp>
+
+#include "cli/internal/buildinfo.h"
+#include "cli/internal/cmd/version.h"
+#include "cli/internal/net/http.h"
+
+// The release manifest: decoding it, fetching it, and the release it names for a platform.
+namespace cmd {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr int64_t kSecondsPerDay = 86400;
+
+// Reads an optional text member: absent or null reads as empty; any other kind is refused.
+bool readText(const json& object, const char* key, const std::string& where, std::string& out,
+              std::string* why) {
+  auto it = object.find(key);
+  if (it == object.end() || it->is_null()) {
+    return true;
+  }
+  if (!it->is_string()) {
+    *why = where + key + ": expected a string, found " + it->type_name();
+    return false;
+  }
+  out = it->get<std::string>();
+  return true;
+}
+
+bool readBinary(const json& value, const std::string& where, binaryInfo& out, std::string* why) {
+  if (value.is_null()) {
+    return true;
+  }
+  if (!value.is_object()) {
+    *why = where + ": expected an object, found " + value.type_name();
+    return false;
+  }
+  return readText(value, "sha256", where + ".", out.sha256, why) &&
+         readText(value, "url", where + ".", out.url, why);
+}
+
+bool readBinaries(const json& object, versionInfo& out, std::string* why) {
+  auto it = object.find("binaries");
+  if (it == object.end() || it->is_null()) {
+    return true;
+  }
+  if (!it->is_object()) {
+    *why = std::string("binaries: expected an object, found ") + it->type_name();
+    return false;
+  }
+  for (const auto& [key, value] : it->items()) {
+    if (!readBinary(value, "binaries." + key, out.binaries[key], why)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The parser's message without its internal error-code prefix.
+std::string parseErrorText(const json::parse_error& e) {
+  std::string text = e.what();
+  if (auto end = text.find("] "); text.starts_with("[") && end != std::string::npos) {
+    text.erase(0, end + 2);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::optional<versionInfo> decodeManifest(const std::string& body, std::string* why) {
+  json doc;
+  try {
+    doc = json::parse(body);
+  } catch (const json::parse_error& e) {
+    *why = parseErrorText(e);
+    return std::nullopt;
+  }
+  if (!doc.is_object()) {
+    *why = std::string("expected a JSON object, found ") + doc.type_name();
+    return std::nullopt;
+  }
+  versionInfo info;
+  if (!readText(doc, "version", "", info.version, why) || !readBinaries(doc, info, why) ||
+      !readText(doc, "sha256", "", info.sha256, why) || !readText(doc, "url", "", info.url, why)) {
+    return std::nullopt;
+  }
+  return info;
+}
+
+std::optional<versionInfo> decodeManifest(const std::string& body) {
+  std::string why;
+  return decodeManifest(body, &why);
+}
+
+ManifestReply requestManifest(std::chrono::milliseconds timeout) {
+  net::Request req;
+  req.method = "GET";
+  req.url = std::string(buildinfo::ManifestURL());
+  req.timeout = timeout;
+  net::Response resp = net::defaultTransport()->send(req);
+  ManifestReply reply;
+  if (resp.failure == net::Failure::ReadBody) {
+    // The reply came but its body broke off: a body that does not decode.
+    reply.decodeFailed = true;
+    reply.error = resp.errorText;
+  } else if (resp.failure != net::Failure::None) {
+    reply.error = resp.errorText;
+  } else {
+    // The status is not looked at: whatever body decodes as a manifest is one.
+    reply.manifest = decodeManifest(resp.body, &reply.error);
+    reply.decodeFailed = !reply.manifest;
+  }
+  return reply;
+}
+
+std::optional<versionInfo> fetchManifest(std::chrono::milliseconds timeout) {
+  return requestManifest(timeout).manifest;
+}
+
+bool manifestCheckDue(int64_t lastCheck, int64_t now) {
+  return now - lastCheck > kSecondsPerDay;
+}
+
+std::optional<binaryInfo> chooseRelease(const versionInfo& manifest, std::string_view platform) {
+  if (auto it = manifest.binaries.find(std::string(platform)); it != manifest.binaries.end()) {
+    return it->second;
+  }
+  if (!manifest.url.empty()) {
+    return binaryInfo{manifest.sha256, manifest.url};
+  }
+  return std::nullopt;
+}
+
+}  // namespace cmd

@@ -1,0 +1,191 @@
+#include "cli/internal/cmd/selfupdate.h"
+
+#include <fmt/format.h>
+
+#include "cli/internal/cmd/checksum.h"
+#include "cli/internal/cmd/helpers.h"
+#include "cli/internal/config/config.h"
+#include "cli/internal/net/http.h"
+#include "cli/internal/platform/executable.h"
+#include "cli/internal/platform/releasekey.h"
+#include "cli/internal/platform/tempfile.h"
+
+namespace cmd {
+
+namespace {
+
+constexpr std::chrono::seconds kManifestLimit{10};
+constexpr std::chrono::seconds kSelfUpdateDownloadLimit{120};
+constexpr unsigned kExecutableMode = 0755;
+
+UpdateOutcome failed(UpdateStep step, std::string cause = "") {
+  return {"", UpdateFailure{step, std::move(cause)}};
+}
+
+// Streams the release's body into `file`, created in the temporary directory when the body
+// starts to arrive.
+std::optional<UpdateFailure> downloadRelease(const std::string& url,
+                                             std::chrono::milliseconds limit,
+                                             platform::TempFile& file, UpdateObserver& observer) {
+  std::optional<UpdateFailure> failure;
+  auto store = [&](const char* data, size_t size) {
+    if (!file.created()) {
+      if (auto err = file.create(platform::tempDir(), "task-update-*")) {
+        failure = UpdateFailure{UpdateStep::CreateTemp, *err};
+        return false;
+      }
+    }
+    if (auto err = file.write(data, size)) {
+      failure = UpdateFailure{UpdateStep::WriteTemp, *err};
+      return false;
+    }
+    return true;
+  };
+  net::Request req;
+  req.method = "GET";
+  req.url = url;
+  req.timeout = limit;
+  req.sink = store;
+  req.progress = [&observer](int64_t received, int64_t total) {
+    observer.downloadProgress(received, total);
+  };
+  net::Response resp = net::defaultTransport()->send(req);
+  if (failure) {
+    return failure;
+  }
+  if (resp.failure == net::Failure::NoReply || resp.failure == net::Failure::Prepare) {
+    return UpdateFailure{UpdateStep::Download, resp.errorText};
+  }
+  observer.downloadEnded();
+  if (resp.failure != net::Failure::None) {
+    return UpdateFailure{UpdateStep::ReadBody, resp.errorText};
+  }
+  // A reply that is not a success kept its body (an error page, say) apart; it is the body
+  // all the same and goes to the file, where the checksum refuses it.
+  if (!store(resp.body.data(), resp.body.size())) {
+    return failure;
+  }
+  if (auto err = file.close()) {
+    return UpdateFailure{UpdateStep::WriteTemp, *err};
+  }
+  return std::nullopt;
+}
+
+std::optional<UpdateFailure> verifyChecksum(const std::string& path, const std::string& sha256) {
+  FileDigest digest = fileSHA256(path);
+  if (digest.error) {
+    return UpdateFailure{UpdateStep::ReadBack, *digest.error};
+  }
+  if (digest.hex != sha256) {
+    return UpdateFailure{UpdateStep::Checksum, ""};
+  }
+  return std::nullopt;
+}
+
+std::optional<UpdateFailure> install(platform::TempFile& file) {
+  if (auto err = file.setMode(kExecutableMode)) {
+    return UpdateFailure{UpdateStep::SetMode, *err};
+  }
+  if (auto err = platform::replaceExecutable(platform::executablePath(), file.path())) {
+    const bool aside = err->step == platform::ReplaceStep::MoveAside;
+    return UpdateFailure{aside ? UpdateStep::MoveAside : UpdateStep::Install, err->cause};
+  }
+  file.release();
+  return std::nullopt;
+}
+
+}  // namespace
+
+UpdateOutcome runUpdate(std::chrono::milliseconds downloadLimit, UpdateObserver& observer) {
+  ManifestReply reply = requestManifest(kManifestLimit);
+  if (!reply.manifest) {
+    return failed(reply.decodeFailed ? UpdateStep::DecodeManifest : UpdateStep::FetchManifest,
+                  reply.error);
+  }
+  const versionInfo& manifest = *reply.manifest;
+  observer.manifestFetched(manifest);
+  if (compareVersions(manifest.version, Version()) != 1) {
+    return {};
+  }
+  auto release = chooseRelease(manifest, platform::kReleasePlatform);
+  if (!release) {
+    return failed(UpdateStep::NoRelease);
+  }
+  if (!release->url.starts_with("https://")) {
+    return failed(UpdateStep::InsecureURL);
+  }
+  observer.downloadStarting(manifest.version);
+  platform::TempFile file;
+  auto failure = downloadRelease(release->url, downloadLimit, file, observer);
+  if (!failure) {
+    failure = verifyChecksum(file.path(), release->sha256);
+  }
+  if (!failure) {
+    failure = install(file);
+  }
+  if (failure) {
+    return {"", failure};
+  }
+  config::SetUpdateCache(manifest.version);
+  return {manifest.version, std::nullopt};
+}
+
+std::string updateCommandMessage(const UpdateFailure& failure) {
+  switch (failure.step) {
+    case UpdateStep::FetchManifest:
+      return failure.cause;
+    case UpdateStep::DecodeManifest:
+      return "Failed to parse version info: " + failure.cause;
+    case UpdateStep::NoRelease:
+      return fmt::format("No binary available for {}", platform::kReleasePlatform);
+    case UpdateStep::InsecureURL:
+      return "Refusing to download from non-HTTPS URL";
+    case UpdateStep::Download:
+    case UpdateStep::ReadBody:
+      return "Download failed: " + failure.cause;
+    case UpdateStep::CreateTemp:
+      return "Failed to create temp file: " + failure.cause;
+    case UpdateStep::WriteTemp:
+      return "Write failed: " + failure.cause;
+    case UpdateStep::ReadBack:
+      return "Failed to verify checksum: " + failure.cause;
+    case UpdateStep::Checksum:
+      return "Checksum mismatch — download corrupted";
+    case UpdateStep::SetMode:
+      return "Failed to set permissions: " + failure.cause;
+    case UpdateStep::MoveAside:
+      return "Failed to rename current binary: " + failure.cause;
+    case UpdateStep::Install:
+      return "Failed to install new binary: " + failure.cause;
+  }
+  return failure.cause;
+}
+
+std::string selfUpdateError(const UpdateFailure& failure) {
+  switch (failure.step) {
+    case UpdateStep::NoRelease:
+      return fmt::format("no binary for {}", platform::kReleasePlatform);
+    case UpdateStep::InsecureURL:
+      return "non-HTTPS URL";
+    case UpdateStep::Checksum:
+      return "checksum mismatch";
+    default:
+      return failure.cause;
+  }
+}
+
+SelfUpdateResult selfUpdate() {
+  UpdateObserver silent;
+  UpdateOutcome outcome = runUpdate(kSelfUpdateDownloadLimit, silent);
+  if (outcome.failure) {
+    return {"", selfUpdateError(*outcome.failure)};
+  }
+  if (outcome.installed.empty()) {
+    return {};
+  }
+  return {
+      fmt::format("Auto-updated: {} → {} — restart task to apply", Version(), outcome.installed),
+      std::nullopt};
+}
+
+}  // namespace cmd

@@ -1,0 +1,54 @@
+#include <ctime>
+#include <iostream>
+
+#include <fmt/format.h>
+
+#include "cli/internal/cmd/cmd.h"
+#include "cli/internal/cmd/helpers.h"
+#include "cli/internal/cmd/version.h"
+#include "cli/internal/config/config.h"
+#include "cli/internal/ui/styles.h"
+
+// The daily release check run before ordinary commands, and the notice it leaves for after
+// them.
+namespace cmd {
+
+namespace {
+
+constexpr std::chrono::seconds kCheckLimit{3};
+
+// Printed by the post-run hook, so only after a handler that succeeded.
+std::string pendingNotice;
+
+// The newest release as far as the check can tell: the cached answer while it is fresh,
+// otherwise the manifest's; nullopt when the manifest was due and could not be had.
+std::optional<std::string> latestRelease() {
+  const config::Config& cfg = config::Load();
+  if (!manifestCheckDue(cfg.UpdateLastCheck, std::time(nullptr))) {
+    return cfg.UpdateLatestVersion;
+  }
+  auto manifest = fetchManifest(kCheckLimit);
+  if (!manifest) {
+    return std::nullopt;
+  }
+  config::SetUpdateCache(manifest->version);
+  return manifest->version;
+}
+
+}  // namespace
+
+void checkForUpdates() {
+  auto latest = latestRelease();
+  if (latest && !latest->empty() && compareVersions(*latest, Version()) == 1) {
+    pendingNotice = ui::WarnStyle.Render(fmt::format(
+        "\nUpdate available: {} → {} — run \"task update\" to upgrade", Version(), *latest));
+  }
+}
+
+void printUpdateNotice() {
+  if (!pendingNotice.empty()) {
+    std::cerr << pendingNotice << "\n";
+  }
+}
+
+}  // namespace cmd

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cli/internal/cmd/helpers.h"
+#include "cli/internal/cmd/version.h"
+
+namespace {
+
+using cmd::binaryInfo;
+using cmd::versionInfo;
+
+TEST(CompareVersions, OrdersDotSeparatedNumbers) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int want;
+  };
+  const Case cases[] = {
+      {"0.2.19", "0.2.9", 1},    {"1.0", "1.0.0", 0},    {"2", "10", -1},
+      {"1.2", "1.2.0", 0},       {"0.10.0", "0.9.9", 1}, {"1.2.3-beta", "1.2.0", 0},
+      {"v1.0", "0.0", 0},        {"", "0", 0},           {"1..2", "1.0.2", 0},
+      {"0.2.19", "0.2.19", 0},   {"0.3.0", "0.2.19", 1}, {"0.2.19", "0.3.0", -1},
+      {"1.-1", "1.0", -1},       {"1.+2", "1.2", 0},     {"99999999999999999999", "1", -1},
+      {"0.2.19.1", "0.2.19", 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(cmd::compareVersions(c.a, c.b), c.want) << c.a << " vs " << c.b;
+    EXPECT_EQ(cmd::compareVersions(c.b, c.a), -c.want) << c.b << " vs " << c.a;
+  }
+}
+
+TEST(ProgressLine, DrawsThirtyCellsSizesAndPercent) {
+  struct Case {
+    int64_t received;
+    int64_t total;
+    std::string want;
+  };
+  auto bar = [](int filled) {
+    std::string s;
+    for (int i = 0; i < 30; ++i) {
+      s += i < filled ? "█" : "░";
+    }
+    return s;
+  };
+  const Case cases[] = {
+      {1048576, 2097152, "\r  " + bar(15) + " 1.0/2.0 MB (50%)"},
+      {0, 2097152, "\r  " + bar(0) + " 0.0/2.0 MB (0%)"},
+      {2097152, 2097152, "\r  " + bar(30) + " 2.0/2.0 MB (100%)"},
+      {1, 8, "\r  " + bar(3) + " 0.0/0.0 MB (12%)"},
+      {3, 8, "\r  " + bar(11) + " 0.0/0.0 MB (38%)"},
+      {5767168, 10485760, "\r  " + bar(16) + " 5.5/10.0 MB (55%)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(cmd::progressLine(c.received, c.total), c.want) << c.received << "/" << c.total;
+  }
+}
+
+TEST(DecodeManifest, ReadsTheKnownKeysAndIgnoresOthers) {
+  auto info = cmd::decodeManifest(R"({
+    "version": "0.3.0",
+    "binaries": {
+      "windows-amd64": {"sha256": "ab12", "url": "https://example.com/task.exe", "size": 9},
+      "linux-amd64": {"url": "https://example.com/task"}
+    },
+    "sha256": "cd34",
+    "url": "https://example.com/any",
+    "notes": ["ignored"]
+  })");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->version, "0.3.0");
+  ASSERT_EQ(info->binaries.size(), 2u);
+  EXPECT_EQ(info->binaries.at("windows-amd64").sha256, "ab12");
+  EXPECT_EQ(info->binaries.at("windows-amd64").url, "https://example.com/task.exe");
+  EXPECT_EQ(info->binaries.at("linux-amd64").sha256, "");
+  EXPECT_EQ(info->sha256, "cd34");
+  EXPECT_EQ(info->url, "https://example.com/any");
+}
+
+TEST(DecodeManifest, MissingOrNullKeysReadAsEmpty) {
+  for (const char* body : {"{}", R"({"version": null, "binaries": null, "url": null})"}) {
+    auto info = cmd::decodeManifest(body);
+    ASSERT_TRUE(info) << body;
+    EXPECT_EQ(info->version, "") << body;
+    EXPECT_TRUE(info->binaries.empty()) << body;
+  }
+}
+
+TEST(DecodeManifest, RefusesWhatIsNotAManifest) {
+  struct Case {
+    const char* body;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"<html><body>404 Not Found</body></html>", "syntax error"},
+      {R"({"version": "0.3.0", "binaries": {)", "syntax error"},
+      {"", "syntax error"},
+      {R"(["0.3.0"])", "expected a JSON object, found array"},
+      {R"({"version": 3})", "version: expected a string, found number"},
+      {R"({"binaries": []})", "binaries: expected an object, found array"},
+      {R"({"binaries": {"linux-amd64": "x"}})", "binaries.linux-amd64: expected an object"},
+      {R"({"binaries": {"linux-amd64": {"sha256": 1}}})",
+       "binaries.linux-amd64.sha256: expected a string"},
+      {R"({"url": true})", "url: expected a string, found boolean"},
+  };
+  for (const auto& c : cases) {
+    std::string why;
+    EXPECT_FALSE(cmd::decodeManifest(c.body, &why)) << c.body;
+    EXPECT_NE(why.find(c.why), std::string::npos) << c.body << " -> " << why;
+  }
+}
+
+TEST(ChooseRelease, PrefersThePlatformEntryThenTheTopLevelOne) {
+  versionInfo both{"0.3.0", {{"linux-amd64", {"aa", "https://h/linux"}}}, "bb", "https://h/any"};
+  auto entry = cmd::chooseRelease(both, "linux-amd64");
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->url, "https://h/linux");
+  EXPECT_EQ(entry->sha256, "aa");
+
+  auto fallback = cmd::chooseRelease(both, "windows-amd64");
+  ASSERT_TRUE(fallback);
+  EXPECT_EQ(fallback->url, "https://h/any");
+  EXPECT_EQ(fallback->sha256, "bb");
+
+  versionInfo checksumOnly{"0.3.0", {}, "bb", ""};
+  EXPECT_FALSE(cmd::chooseRelease(checksumOnly, "windows-amd64"));
+}
+
+TEST(ManifestCheckDue, StrictlyMoreThanADay) {
+  const int64_t now = 1'700'000'000;
+  EXPECT_FALSE(cmd::manifestCheckDue(now - 86400, now));
+  EXPECT_TRUE(cmd::manifestCheckDue(now - 86401, now));
+  EXPECT_FALSE(cmd::manifestCheckDue(now, now));
+  EXPECT_TRUE(cmd::manifestCheckDue(0, now));
+}
+
+}  // namespace
