@@ -97,6 +97,10 @@ void setAccountHandle(Database& db, int64_t accountId, const std::string& handle
   db.execute("UPDATE accounts SET handle = ? WHERE id = ?", {handle, accountId});
 }
 
+void setAccountEmail(Database& db, int64_t accountId, const std::string& email) {
+  db.execute("UPDATE accounts SET email = ? WHERE id = ?", {email, accountId});
+}
+
 std::string issueApiKey(Database& db, int64_t accountId, int64_t now) {
   std::string key = randomHex(16);
   addApiKey(db, accountId, key, now);

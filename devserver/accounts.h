@@ -21,6 +21,8 @@ std::optional<Account> findAccountByHandle(Database& db, const std::string& hand
 // The account of this address, created when new.
 Account ensureAccount(Database& db, const std::string& email, int64_t now);
 void setAccountHandle(Database& db, int64_t accountId, const std::string& handle);
+// Moves the account to another (canonical) address; its keys stay valid.
+void setAccountEmail(Database& db, int64_t accountId, const std::string& email);
 
 // Makes a fresh random key (32 hex characters) valid for the account and returns it.
 std::string issueApiKey(Database& db, int64_t accountId, int64_t now);

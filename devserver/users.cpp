@@ -54,14 +54,19 @@ json accountRecord(const Account& account) {
   return {{"email", account.email}, {"handle", account.handle}};
 }
 
-json login(Context& ctx, const json& data) {
-  std::string email = requiredEmail(data);
+// Mails a fresh one-time code to the address, unless it has asked for too many lately.
+void sendCode(Context& ctx, const std::string& email) {
   auto code = issueLoginCode(ctx.db, email, ctx.now());
   if (!code) {
     throw ActionError(429, "Too many code requests. Try again later.");
   }
-  ensureAccount(ctx.db, email, ctx.now());
   deliverCode(ctx.options, email, *code);
+}
+
+json login(Context& ctx, const json& data) {
+  std::string email = requiredEmail(data);
+  sendCode(ctx, email);
+  ensureAccount(ctx.db, email, ctx.now());
   return {{"email", email}};
 }
 
@@ -100,6 +105,44 @@ json setHandle(Context& ctx, const json& data) {
   return {{"handle", handle}};
 }
 
+// The address the caller asks to move to, when it is well-formed and nobody else's.
+std::string newEmailFor(Context& ctx, const json& data) {
+  std::string email = canonicalEmail(textField(data, "new_email"));
+  if (email.empty()) {
+    throw ActionError(400, "New email is required");
+  }
+  if (email.find('@') == std::string::npos) {
+    throw ActionError(400, fmt::format("Invalid email: {}", email));
+  }
+  auto holder = findAccountByEmail(ctx.db, email);
+  if (holder && holder->id == ctx.caller().id) {
+    throw ActionError(400, "That is already your email");
+  }
+  if (holder) {
+    throw ActionError(409, fmt::format("{} is already in use by another account", email));
+  }
+  return email;
+}
+
+// The code goes to the new address: whoever reads it there owns that mailbox.
+json changeEmail(Context& ctx, const json& data) {
+  std::string email = newEmailFor(ctx, data);
+  sendCode(ctx, email);
+  return {{"new_email", email}};
+}
+
+json confirmChangeEmail(Context& ctx, const json& data) {
+  std::string code = textField(data, "code");
+  return ctx.db.transaction([&] {
+    std::string email = newEmailFor(ctx, data);
+    if (code.empty() || !redeemLoginCode(ctx.db, email, code, ctx.now())) {
+      throw ActionError(400, "Invalid or expired code");
+    }
+    setAccountEmail(ctx.db, ctx.caller().id, email);
+    return json{{"email", email}};
+  });
+}
+
 const Registration kUsers{{
     .actions =
         {
@@ -107,6 +150,8 @@ const Registration kUsers{{
             {"user.verify", verify, Access::Public},
             {"user.me", me},
             {"user.set_handle", setHandle},
+            {"user.change_email", changeEmail},
+            {"user.confirm_change_email", confirmChangeEmail},
         },
 }};
 

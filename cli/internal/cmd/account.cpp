@@ -1,10 +1,44 @@
+#include <iostream>
+
+#include "cli/internal/api/actions.h"
+#include "cli/internal/api/client.h"
 #include "cli/internal/cmd/cmd.h"
+#include "cli/internal/cmd/prompt.h"
+#include "cli/internal/cmd/session.h"
+#include "cli/internal/config/config.h"
+#include "cli/internal/ui/styles.h"
 
 namespace cmd {
 
+namespace {
+
+// The stored email changes only after the service has confirmed the code.
+std::optional<std::string> changeEmail(command::Command&, const std::vector<std::string>&) {
+  const auto& cfg = requireSignedIn();
+  std::cout << "Current email: " << ui::BoldStyle.Render(cfg.Email) << "\n";
+  std::string newEmail = answer("New email: ");
+  if (newEmail.empty())
+    fail("Email is required");
+
+  auto client = api::newAPIClient();
+  callOrFail(client, api::actions::UserChangeEmail, {{"new_email", newEmail}});
+  const std::string code = askMailedCode(newEmail);
+  callOrFail(client, api::actions::UserConfirmChangeEmail,
+             {{"new_email", newEmail}, {"code", code}});
+
+  config::Config updated = cfg;
+  updated.Email = newEmail;
+  if (auto err = config::Save(updated))
+    fail("Failed to update local config: " + *err);
+  ui::Success("Email changed to " + newEmail);
+  return std::nullopt;
+}
+
+}  // namespace
+
 void addAccountCommands(command::Command& root) {
   auto& account = root.addCommand("account", "Manage your account");
-  account.addCommand("change-email", "Change your account email").run = notBuilt;
+  account.addCommand("change-email", "Change your account email").run = changeEmail;
 }
 
 }  // namespace cmd

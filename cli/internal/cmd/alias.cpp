@@ -1,17 +1,53 @@
+#include <iostream>
+
+#include "cli/internal/cmd/aliasformat.h"
 #include "cli/internal/cmd/cmd.h"
+#include "cli/internal/config/config.h"
+#include "cli/internal/ui/styles.h"
 
 namespace cmd {
+
+namespace {
+
+std::optional<std::string> addAlias(command::Command&, const std::vector<std::string>& args) {
+  const std::string name = config::lowerUnicode(args[0]);
+  const std::string& email = args[1];
+  if (auto refusal = aliasRefusal(name, email))
+    fail(*refusal);
+  if (auto err = config::SetAlias(name, email))
+    fail(*err);
+  std::cout << aliasSavedLine(name, email);
+  return std::nullopt;
+}
+
+std::optional<std::string> listAliases(command::Command&, const std::vector<std::string>&) {
+  std::cout << formatAliasList(config::Load().Aliases, ui::termWidth());
+  return std::nullopt;
+}
+
+std::optional<std::string> removeAlias(command::Command&, const std::vector<std::string>& args) {
+  const std::string name = config::lowerUnicode(args[0]);
+  auto [found, err] = config::RemoveAlias(name);
+  if (err)
+    fail(*err);
+  if (!found)
+    fail("Alias not found: " + name);
+  std::cout << ui::SuccessStyle.Render("Removed alias:") << " " << name << "\n";
+  return std::nullopt;
+}
+
+}  // namespace
 
 void addAliasCommands(command::Command& root) {
   auto& alias = root.addCommand("alias", "Manage email aliases");
   auto& add = alias.addCommand("add [name] [email]", "Add an email alias");
   add.args = command::ExactArgs(2);
-  add.run = notBuilt;
-  alias.addCommand("list", "List email aliases").run = notBuilt;
+  add.run = addAlias;
+  alias.addCommand("list", "List email aliases").run = listAliases;
   auto& rm = alias.addCommand("rm [name]", "Remove an email alias");
   rm.args = command::ExactArgs(1);
   rm.completeArgs = completeAliasNames;
-  rm.run = notBuilt;
+  rm.run = removeAlias;
 }
 
 }  // namespace cmd

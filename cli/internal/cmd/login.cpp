@@ -1,11 +1,100 @@
+#include <iostream>
+
+#include "cli/internal/api/actions.h"
+#include "cli/internal/api/client.h"
 #include "cli/internal/cmd/cmd.h"
+#include "cli/internal/cmd/handle.h"
+#include "cli/internal/cmd/prompt.h"
+#include "cli/internal/cmd/session.h"
+#include "cli/internal/config/config.h"
+#include "cli/internal/ui/styles.h"
 
 namespace cmd {
 
+namespace {
+
+api::json publicCallOrFail(const api::Client& client, const std::string& action,
+                           const api::json& data) {
+  auto res = client.PublicCall(action, data);
+  if (!res.ok())
+    fail(res.message());
+  return res.value;
+}
+
+// Asks until the service accepts a handle; a closed input ends the command instead of
+// asking for ever.
+void chooseHandle(const api::Client& client) {
+  std::cout << "\nChoose your handle (like @tovi on Twitter).\n"
+               "This is how team members will find and assign tasks to you.\n";
+  for (;;) {
+    auto typed = ask("@");
+    if (!typed) {
+      std::cout << "\n";
+      fail("No handle chosen. Set one with: task profile set <handle>");
+    }
+    std::string handle = normalizeHandle(*typed);
+    if (handle.empty()) {
+      ui::Error("Handle is required");
+      continue;
+    }
+    auto res = client.Call(api::actions::UserSetHandle, {{"handle", handle}});
+    if (!res.ok()) {
+      ui::Error(res.message());
+      continue;
+    }
+    config::SetHandle(handle);
+    std::cout << handleSetLine(handle);
+    return;
+  }
+}
+
+std::optional<std::string> login(command::Command& c, const std::vector<std::string>&) {
+  std::string email = c.getString("email");
+  if (email.empty())
+    email = answer("Email: ");
+  if (email.empty())
+    fail("Email is required");
+
+  auto client = api::newAPIClient();
+  publicCallOrFail(client, api::actions::UserLogin, {{"email", email}});
+  const std::string code = askMailedCode(email);
+  auto account = api::AsMap(
+      publicCallOrFail(client, api::actions::UserVerify, {{"email", email}, {"code", code}}));
+
+  const std::string handle = api::str(account, "handle");
+  if (auto err =
+          config::SetCredentials(api::str(account, "email"), api::str(account, "api_key"), handle))
+    fail("Failed to save credentials: " + *err);
+  ui::Success("Logged in as " + api::str(account, "email"));
+
+  if (handle.empty())
+    chooseHandle(client);
+  return std::nullopt;
+}
+
+std::optional<std::string> logout(command::Command&, const std::vector<std::string>&) {
+  if (auto err = config::ClearCredentials())
+    fail("Failed to clear credentials: " + *err);
+  std::cout << "Logged out.\n";
+  return std::nullopt;
+}
+
+std::optional<std::string> whoami(command::Command&, const std::vector<std::string>&) {
+  const auto& cfg = requireSignedIn();
+  if (!cfg.Handle.empty())
+    std::cout << "Handle: @" << cfg.Handle << "\n";
+  std::cout << "Email: " << cfg.Email << "\n";
+  return std::nullopt;
+}
+
+}  // namespace
+
 void addLoginCommands(command::Command& root) {
-  root.addCommand("login", "Login with email verification").run = notBuilt;
-  root.addCommand("logout", "Logout and clear stored credentials").run = notBuilt;
-  root.addCommand("whoami", "Show the currently signed-in user").run = notBuilt;
+  auto& loginCmd = root.addCommand("login", "Login with email verification");
+  loginCmd.stringFlag("email", 'e', "", "Email address");
+  loginCmd.run = login;
+  root.addCommand("logout", "Logout and clear stored credentials").run = logout;
+  root.addCommand("whoami", "Show the currently signed-in user").run = whoami;
 }
 
 }  // namespace cmd

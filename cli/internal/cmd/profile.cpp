@@ -1,13 +1,48 @@
+#include <iostream>
+
+#include "cli/internal/api/actions.h"
 #include "cli/internal/cmd/cmd.h"
+#include "cli/internal/cmd/handle.h"
+#include "cli/internal/cmd/prompt.h"
+#include "cli/internal/cmd/session.h"
+#include "cli/internal/config/config.h"
+#include "cli/internal/ui/styles.h"
 
 namespace cmd {
 
+namespace {
+
+std::optional<std::string> showProfile(command::Command&, const std::vector<std::string>&) {
+  const auto& cfg = requireSignedIn();
+  std::cout << "Handle: "
+            << (cfg.Handle.empty()
+                    ? ui::DimStyle.Render("not set \xE2\x80\x94 run: task profile set <name>")
+                    : ui::InfoStyle.Render("@" + cfg.Handle))
+            << "\n";
+  std::cout << "Email:  " << cfg.Email << "\n";
+  return std::nullopt;
+}
+
+std::optional<std::string> setHandle(command::Command&, const std::vector<std::string>& args) {
+  requireSignedIn();
+  std::string handle = normalizeHandle(args.empty() ? answer("Handle: @") : args[0]);
+  if (handle.empty())
+    fail("Handle is required");
+  callOrFail(api::actions::UserSetHandle, {{"handle", handle}});
+  if (auto err = config::SetHandle(handle))
+    fail("Failed to save handle: " + *err);
+  std::cout << handleSetLine(handle);
+  return std::nullopt;
+}
+
+}  // namespace
+
 void addProfileCommands(command::Command& root) {
   auto& profile = root.addCommand("profile", "Show your profile (handle and email)");
-  profile.run = notBuilt;
+  profile.run = showProfile;
   auto& set = profile.addCommand("set [handle]", "Set your global handle (e.g. @tovi)");
   set.args = command::MaximumNArgs(1);
-  set.run = notBuilt;
+  set.run = setHandle;
 }
 
 }  // namespace cmd

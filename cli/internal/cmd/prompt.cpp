@@ -1,0 +1,30 @@
+#include "cli/internal/cmd/prompt.h"
+
+#include <iostream>
+
+#include "cli/internal/cmd/cmd.h"
+#include "cli/internal/ui/styles.h"
+
+namespace cmd {
+
+std::optional<std::string> ask(std::string_view prompt) {
+  std::cout << prompt << std::flush;
+  auto line = readLine();
+  if (!line)
+    return std::nullopt;
+  return trimSpace(*line);
+}
+
+std::string answer(std::string_view prompt) {
+  return ask(prompt).value_or("");
+}
+
+std::string askMailedCode(const std::string& address) {
+  std::cout << "Verification code sent to " << ui::BoldStyle.Render(address) << "\n";
+  std::string code = answer("Code: ");
+  if (code.empty())
+    fail("Code is required");
+  return code;
+}
+
+}  // namespace cmd

@@ -1,0 +1,25 @@
+#include "cli/internal/cmd/session.h"
+
+#include "cli/internal/cmd/cmd.h"
+
+namespace cmd {
+
+const config::Config& requireSignedIn() {
+  const auto& cfg = config::Load();
+  if (cfg.Email.empty())
+    fail("Not logged in. Run: task login");
+  return cfg;
+}
+
+api::json callOrFail(const api::Client& client, const std::string& action, const api::json& data) {
+  auto res = client.Call(action, data);
+  if (!res.ok())
+    fail(res.message());
+  return res.value;
+}
+
+api::json callOrFail(const std::string& action, const api::json& data) {
+  return callOrFail(api::newAPIClient(), action, data);
+}
+
+}  // namespace cmd
