@@ -5,12 +5,15 @@ packages=(
   cmake ninja-build g++ pkg-config git openssl ca-certificates
   libcurl4-openssl-dev nlohmann-json3-dev libutf8proc-dev libfmt-dev libsqlite3-dev libssl-dev
   libgtest-dev libgmock-dev
-  tmux
+  tmux bash-completion zsh fish
 )
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# Node.js may come from outside Debian (its own npm bundled); install Debian's only when absent.
+command -v node >/dev/null || missing+=(nodejs)
+command -v npm >/dev/null || missing+=(npm)
 [ ${#missing[@]} -eq 0 ] && exit 0
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo

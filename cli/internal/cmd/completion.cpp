@@ -1,6 +1,91 @@
+#include <iostream>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "cli/internal/api/actions.h"
+#include "cli/internal/api/client.h"
 #include "cli/internal/cmd/cmd.h"
+#include "cli/internal/config/config.h"
 
 namespace cmd {
+
+namespace {
+
+using Candidates = std::vector<std::string>;
+
+// Every candidate function answers this way: whatever it found, and never file names.
+command::Completion offer(Candidates candidates) {
+  return {std::move(candidates), command::DirectiveNoFileComp};
+}
+
+// The reply of one action; null when the call fails in any way (not signed in, no
+// connection, refused), which completion never reports.
+api::json quietCall(const std::string& action, const api::json& data = api::json()) {
+  auto result = api::newAPIClient().Call(action, data);
+  return result.ok() ? result.value : api::json();
+}
+
+// The open tasks ("id<Tab>title [status]"), only those whose status is in `statuses` when
+// it is given.
+Candidates fetchTaskCompletions(const std::optional<std::set<std::string>>& statuses) {
+  Candidates candidates;
+  const auto reply = quietCall(api::actions::TaskList, {{"include_done", false}});
+  for (const auto& task : api::AsSlice(reply)) {
+    const auto status = api::str(task, "status");
+    if (statuses && !statuses->count(status))
+      continue;
+    candidates.push_back(
+        fmt::format("{}\t{} [{}]", api::str(task, "id"), api::str(task, "title"), status));
+  }
+  return candidates;
+}
+
+// The members of a project by email, described by their role.
+Candidates memberEmails(const api::json& members) {
+  Candidates candidates;
+  for (const auto& member : api::AsSlice(api::AsMap(members)["members"]))
+    candidates.push_back(
+        fmt::format("{}\t{}", api::str(member, "email"), api::str(member, "role")));
+  return candidates;
+}
+
+// The members of the task's project, each by handle (when there is one) and by email; none
+// when the task has no project or a call fails.
+Candidates taskProjectMembers(const std::string& taskID) {
+  const auto project = api::str(quietCall(api::actions::TaskGet, {{"id", taskID}}), "project");
+  if (project.empty())
+    return {};
+  Candidates candidates;
+  const auto reply = quietCall(api::actions::ProjectMembers, {{"id", project}});
+  for (const auto& member : api::AsSlice(api::AsMap(reply)["members"])) {
+    const auto handle = api::str(member, "handle");
+    const auto email = api::str(member, "email");
+    const auto role = api::str(member, "role");
+    if (!handle.empty())
+      candidates.push_back(fmt::format("{}\t@{} ({}) [{}]", handle, handle, email, role));
+    candidates.push_back(fmt::format("{}\t{}", email, role));
+  }
+  return candidates;
+}
+
+const command::Command& rootOf(const command::Command& c) {
+  const command::Command* at = &c;
+  while (at->parent())
+    at = at->parent();
+  return *at;
+}
+
+std::optional<std::string> printCompletionScript(command::Command& c,
+                                                 const std::vector<std::string>& args) {
+  const auto script = command::completionScript(rootOf(c), args[0]);
+  if (!script)
+    return fmt::format("unsupported shell: {} (use bash, zsh, or fish)", args[0]);
+  std::cout << *script;
+  return std::nullopt;
+}
+
+}  // namespace
 
 void addCompletionCommand(command::Command& root) {
   auto& completion =
@@ -16,50 +101,74 @@ void addCompletionCommand(command::Command& root) {
       "    task completion fish > ~/.config/fish/completions/task.fish";
   completion.args = command::ExactArgs(1);
   completion.validArgs = {"bash", "zsh", "fish"};
-  completion.run = notBuilt;
+  completion.run = printCompletionScript;
 }
-
-namespace {
-command::Completion noCandidates() {
-  return {{}, command::DirectiveNoFileComp};
-}
-}  // namespace
 
 command::Completion completeTaskIDs(command::Command&, const std::vector<std::string>&,
                                     const std::string&) {
-  return noCandidates();
+  return offer(fetchTaskCompletions(std::nullopt));
 }
+
 command::Completion completePendingTaskIDs(command::Command&, const std::vector<std::string>&,
                                            const std::string&) {
-  return noCandidates();
+  return offer(fetchTaskCompletions(std::set<std::string>{"pending"}));
 }
+
 command::Completion completeActiveTaskIDs(command::Command&, const std::vector<std::string>&,
                                           const std::string&) {
-  return noCandidates();
+  return offer(fetchTaskCompletions(std::set<std::string>{"in_progress", "on_hold"}));
 }
+
 command::Completion completeProjectAliases(command::Command&, const std::vector<std::string>&,
                                            const std::string&) {
-  return noCandidates();
+  Candidates candidates;
+  for (const auto& project : api::AsSlice(quietCall(api::actions::ProjectList))) {
+    auto alias = api::str(project, "alias");
+    candidates.push_back(fmt::format("{}\t{}", alias.empty() ? api::str(project, "id") : alias,
+                                     api::str(project, "name")));
+  }
+  return offer(candidates);
 }
-command::Completion completeProjectMembers(command::Command&, const std::vector<std::string>&,
+
+command::Completion completeProjectMembers(command::Command&, const std::vector<std::string>& args,
                                            const std::string&) {
-  return noCandidates();
+  if (args.empty())
+    return offer({});
+  return offer(memberEmails(quietCall(api::actions::ProjectMembers, {{"id", args[0]}})));
 }
+
 command::Completion completeProjectInvites(command::Command&, const std::vector<std::string>&,
                                            const std::string&) {
-  return noCandidates();
+  Candidates candidates;
+  for (const auto& invite : api::AsSlice(quietCall(api::actions::ProjectInvites)))
+    candidates.push_back(
+        fmt::format("{}\t{}", api::str(invite, "project_id"), api::str(invite, "project_name")));
+  return offer(candidates);
 }
-command::Completion completeAssigneeEmail(command::Command&, const std::vector<std::string>&,
+
+command::Completion completeAssigneeEmail(command::Command&, const std::vector<std::string>& args,
                                           const std::string&) {
-  return noCandidates();
+  Candidates candidates{"none\tunassign"};
+  for (const auto& [name, email] : config::Load().Aliases)
+    candidates.push_back(fmt::format("{}\t→ {}", name, email));
+  if (!args.empty()) {
+    for (auto& member : taskProjectMembers(args[0]))
+      candidates.push_back(std::move(member));
+  }
+  return offer(candidates);
 }
+
 command::Completion completeAliasNames(command::Command&, const std::vector<std::string>&,
                                        const std::string&) {
-  return noCandidates();
+  Candidates candidates;
+  for (const auto& [name, email] : config::Load().Aliases)
+    candidates.push_back(fmt::format("{}\t{}", name, email));
+  return offer(candidates);
 }
+
 command::Completion completePriority(command::Command&, const std::vector<std::string>&,
                                      const std::string&) {
-  return noCandidates();
+  return offer({"high", "medium", "low"});
 }
 
 command::CompleteFunc completeByPosition(std::vector<command::CompleteFunc> perArgument) {
@@ -67,7 +176,7 @@ command::CompleteFunc completeByPosition(std::vector<command::CompleteFunc> perA
                                                 const std::vector<std::string>& args,
                                                 const std::string& toComplete) {
     if (args.size() >= perArgument.size())
-      return noCandidates();
+      return offer({});
     return perArgument[args.size()](c, args, toComplete);
   };
 }

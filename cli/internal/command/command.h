@@ -58,10 +58,18 @@ struct ArgRule {
   Kind kind = Kind::Any;
   int n = 0;
 };
-inline ArgRule AnyArgs() { return {}; }
-inline ArgRule ExactArgs(int n) { return {ArgRule::Kind::Exact, n}; }
-inline ArgRule MaximumNArgs(int n) { return {ArgRule::Kind::AtMost, n}; }
-inline ArgRule MinimumNArgs(int n) { return {ArgRule::Kind::AtLeast, n}; }
+inline ArgRule AnyArgs() {
+  return {};
+}
+inline ArgRule ExactArgs(int n) {
+  return {ArgRule::Kind::Exact, n};
+}
+inline ArgRule MaximumNArgs(int n) {
+  return {ArgRule::Kind::AtMost, n};
+}
+inline ArgRule MinimumNArgs(int n) {
+  return {ArgRule::Kind::AtLeast, n};
+}
 // The rule's message for a given number of arguments; nullopt when they satisfy it.
 std::optional<std::string> checkArgs(const ArgRule& rule, int given);
 
@@ -87,12 +95,12 @@ class Command {
   std::string shortHelp;  // one line
   std::string longHelp;   // optional
   ArgRule args;
-  bool hidden = false;              // left out of help listings
+  bool hidden = false;                 // left out of help listings
   std::vector<std::string> validArgs;  // fixed candidates for the first argument
-  RunFunc run;                      // none: a group, which prints its help
-  HookFunc persistentPreRun;        // runs before the handler of this command and descendants
-  HookFunc persistentPostRun;       // runs after a handler that succeeded
-  CompleteFunc completeArgs;        // candidates for positional arguments
+  RunFunc run;                         // none: a group, which prints its help
+  HookFunc persistentPreRun;           // runs before the handler of this command and descendants
+  HookFunc persistentPostRun;          // runs after a handler that succeeded
+  CompleteFunc completeArgs;           // candidates for positional arguments
 
   // Adds a child and returns it.
   Command& addCommand(std::string use, std::string shortHelp);
@@ -134,6 +142,10 @@ class Command {
 // Splits one flag value by comma-separated-values rules (a quoted field may hold a comma).
 // nullopt when the value is not valid CSV (e.g. an unterminated quote).
 std::optional<std::vector<std::string>> splitCSV(const std::string& value);
+
+// The completion script of a shell ("bash", "zsh" or "fish", exactly) for the tree: it asks
+// the program's `__complete` for candidates at each Tab. nullopt for any other shell.
+std::optional<std::string> completionScript(const Command& root, const std::string& shell);
 
 // Runs the tree on the arguments (program name excluded): parses, validates, runs hooks and
 // the handler, and serves `help` and `__complete`. Help goes to `out`; errors to `err`.
