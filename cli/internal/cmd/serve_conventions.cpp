@@ -1,0 +1,118 @@
+#include <algorithm>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "cli/internal/api/client.h"
+#include "cli/internal/cmd/serve_tools.h"
+
+namespace cmd {
+
+ToolArgs::ToolArgs(const json& arguments)
+    : arguments_(arguments.is_object() ? arguments : json::object()) {}
+
+std::optional<std::string> ToolArgs::text(const std::string& name) const {
+  auto it = arguments_.find(name);
+  if (it == arguments_.end() || !it->is_string() || it->get_ref<const std::string&>().empty()) {
+    return std::nullopt;
+  }
+  return it->get<std::string>();
+}
+
+std::optional<bool> ToolArgs::flag(const std::string& name) const {
+  auto it = arguments_.find(name);
+  if (it == arguments_.end() || !it->is_boolean()) {
+    return std::nullopt;
+  }
+  return it->get<bool>();
+}
+
+int ToolArgs::copyTexts(const std::vector<std::string>& names, json& data) const {
+  int given = 0;
+  for (const auto& name : names) {
+    if (auto value = text(name)) {
+      data[name] = *value;
+      ++given;
+    }
+  }
+  return given;
+}
+
+MCPTool checkedTool(mcp::Tool tool, CheckedRun run, const std::string& missingMessage) {
+  std::vector<std::string> required;
+  for (const auto& p : tool.parameters) {
+    if (p.required) {
+      required.push_back(p.name);
+    }
+  }
+  return {std::move(tool), [required, missingMessage, run = std::move(run)](const json& arguments) {
+            ToolArgs args(arguments);
+            std::vector<std::string> values;
+            for (const auto& name : required) {
+              auto value = args.text(name);
+              if (!value) {
+                return mcp::ErrorResult(missingMessage.empty() ? name + " is required"
+                                                               : missingMessage);
+              }
+              values.push_back(*value);
+            }
+            return run(values, args);
+          }};
+}
+
+mcp::CallResult callAction(const std::string& action, const json& data,
+                           const std::function<std::string(const json&)>& format) {
+  api::Result result = api::newAPIClient().Call(action, data);
+  if (!result.ok()) {
+    return mcp::ErrorResult(result.message());
+  }
+  return mcp::TextResult(format(result.value));
+}
+
+json fieldOf(const json& record, const std::string& key) {
+  if (!record.is_object()) {
+    return json();
+  }
+  auto it = record.find(key);
+  return it == record.end() ? json() : *it;
+}
+
+std::string joinLines(const std::vector<std::string>& lines) {
+  return fmt::format("{}", fmt::join(lines, "\n"));
+}
+
+std::string linesOr(const std::vector<json>& records, const std::string& none,
+                    const std::function<std::string(const json&)>& line) {
+  if (records.empty()) {
+    return none;
+  }
+  std::vector<std::string> lines;
+  for (const json& record : records) {
+    lines.push_back(line(record));
+  }
+  return joinLines(lines);
+}
+
+std::vector<std::string> stringItems(const json& list) {
+  std::vector<std::string> out;
+  if (!list.is_array()) {
+    return out;
+  }
+  for (const json& item : list) {
+    if (item.is_string()) {
+      out.push_back(item.get<std::string>());
+    }
+  }
+  return out;
+}
+
+int64_t wholeNumber(const json& value) {
+  if (!value.is_number()) {
+    return 0;
+  }
+  // Bounded first: a double beyond 64 bits has no whole-number conversion.
+  constexpr double kLimit = 9.2e18;
+  return static_cast<int64_t>(std::clamp(value.get<double>(), -kLimit, kLimit));
+}
+
+}  // namespace cmd

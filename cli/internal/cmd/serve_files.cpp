@@ -1,0 +1,149 @@
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "cli/internal/api/actions.h"
+#include "cli/internal/api/client.h"
+#include "cli/internal/cmd/attach.h"
+#include "cli/internal/cmd/serve_tools.h"
+
+namespace cmd {
+
+namespace {
+
+using mcp::StringParam;
+
+const char* const kNeedFileId = "task_id and file_id are required";
+
+mcp::Parameter taskIdParam() {
+  return StringParam("task_id", "Task ID").Required();
+}
+
+// get_file_url, download_file and delete_file: a task and one of its files.
+mcp::Tool fileTool(const std::string& name, const std::string& description,
+                   const std::string& fileIdDescription) {
+  return mcp::Tool(name, description,
+                   {taskIdParam(), StringParam("file_id", fileIdDescription).Required()});
+}
+
+json fileRef(const std::string& taskId, const std::string& fileId) {
+  return {{"task_id", taskId}, {"file_id", fileId}};
+}
+
+// Fetches the file behind the storage URL into the temporary directory.
+mcp::CallResult download(const std::string& taskId, const std::string& fileId) {
+  api::Result link = api::newAPIClient().Call(api::actions::FileURL, fileRef(taskId, fileId));
+  if (!link.ok()) {
+    return mcp::ErrorResult(link.message());
+  }
+  std::string url = api::str(link.value, "url");
+  std::string filename = api::str(link.value, "filename");
+  if (url.empty()) {
+    return mcp::ErrorResult("no download URL returned");
+  }
+  std::error_code ec;
+  std::filesystem::path tempDir = std::filesystem::temp_directory_path(ec);
+  if (ec) {
+    return mcp::ErrorResult("cannot create file: " + ec.message());
+  }
+  std::string target = downloadTarget(tempDir.string(), taskId, filename);
+  // The body goes to a fresh file of its own that replaces the target only when complete,
+  // so two downloads of one attachment never write into the same file.
+  Download fetched = downloadFile(url, target);
+  if (fetched.error) {
+    return mcp::ErrorResult(*fetched.error);
+  }
+  return mcp::TextResult(fmt::format("Downloaded to: {}\nFilename: {}\nSize: {}", target, filename,
+                                     formatBytes(fetched.bytes)));
+}
+
+}  // namespace
+
+std::string listFilesText(const std::vector<json>& files) {
+  return linesOr(files, "No attachments.", [](const json& file) {
+    return fmt::format("{} | {} | {}", api::str(file, "file_id"), api::str(file, "filename"),
+                       api::str(file, "content_type"));
+  });
+}
+
+std::string downloadTarget(const std::string& tempDir, const std::string& taskId,
+                           const std::string& filename) {
+  std::string name = fmt::format("task-{}-{}", lastPathElement(taskId), lastPathElement(filename));
+  return (std::filesystem::path(tempDir) / name).string();
+}
+
+MCPTool mcpListFiles() {
+  mcp::Tool tool("list_files", "List file attachments for a task", {taskIdParam()});
+  return checkedTool(std::move(tool), [](const auto& required, const ToolArgs&) {
+    return callAction(api::actions::FileList, {{"task_id", required[0]}}, [](const json& reply) {
+      return listFilesText(api::AsSlice(fieldOf(reply, "files")));
+    });
+  });
+}
+
+MCPTool mcpUploadFile() {
+  mcp::Tool tool(
+      "upload_file", "Upload a file attachment to a task. Provide the absolute file path on disk.",
+      {taskIdParam(), StringParam("file_path", "Absolute path to the file on disk").Required()});
+  return checkedTool(
+      std::move(tool),
+      [](const auto& required, const ToolArgs&) {
+        const std::string& taskId = required[0];
+        const std::string& path = required[1];
+        // Standard output carries protocol messages only: the upload's lines go to stderr.
+        if (auto error = attachUpload(api::newAPIClient(), taskId, path, std::cerr)) {
+          return mcp::ErrorResult(*error);
+        }
+        return mcp::TextResult(fmt::format("Uploaded {} to task {}", path, taskId));
+      },
+      "task_id and file_path are required");
+}
+
+MCPTool mcpGetFileURL() {
+  mcp::Tool tool = fileTool("get_file_url",
+                            "Get a temporary presigned download URL for a file attachment. The "
+                            "URL is valid for a few minutes.",
+                            "File ID");
+  return checkedTool(
+      std::move(tool),
+      [](const auto& required, const ToolArgs&) {
+        return callAction(api::actions::FileURL, fileRef(required[0], required[1]),
+                          [](const json& reply) {
+                            return fmt::format("URL: {}\nFilename: {}", api::str(reply, "url"),
+                                               api::str(reply, "filename"));
+                          });
+      },
+      kNeedFileId);
+}
+
+MCPTool mcpDownloadFile() {
+  mcp::Tool tool = fileTool("download_file",
+                            "Download a file attachment to a local temp directory. Returns the "
+                            "local file path so you can read/view it. Useful for viewing images "
+                            "and documents attached to tasks.",
+                            "File ID");
+  return checkedTool(
+      std::move(tool),
+      [](const auto& required, const ToolArgs&) { return download(required[0], required[1]); },
+      kNeedFileId);
+}
+
+MCPTool mcpDeleteFile() {
+  mcp::Tool tool =
+      fileTool("delete_file", "Delete a file attachment from a task", "File ID to delete");
+  return checkedTool(
+      std::move(tool),
+      [](const auto& required, const ToolArgs&) {
+        const std::string& taskId = required[0];
+        const std::string& fileId = required[1];
+        return callAction(api::actions::FileDelete, fileRef(taskId, fileId),
+                          [taskId, fileId](const json&) {
+                            return fmt::format("Deleted file {} from task {}", fileId, taskId);
+                          });
+      },
+      kNeedFileId);
+}
+
+}  // namespace cmd

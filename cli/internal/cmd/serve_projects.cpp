@@ -1,0 +1,128 @@
+#include <fmt/format.h>
+
+#include "cli/internal/api/actions.h"
+#include "cli/internal/api/client.h"
+#include "cli/internal/cmd/serve_tools.h"
+
+namespace cmd {
+
+namespace {
+
+using mcp::StringParam;
+
+std::string memberLine(const json& member) {
+  std::string handle = api::str(member, "handle");
+  if (handle.empty()) {
+    return fmt::format("  {} ({})", api::str(member, "email"), api::str(member, "role"));
+  }
+  return fmt::format("  @{} ({}) [{}]", handle, api::str(member, "email"),
+                     api::str(member, "role"));
+}
+
+}  // namespace
+
+std::string listProjectsText(const std::vector<json>& projects) {
+  return linesOr(projects, "No projects found.", [](const json& project) {
+    std::string alias = api::str(project, "alias");
+    return fmt::format("{} | {} | alias:{}", api::str(project, "id"), api::str(project, "name"),
+                       alias.empty() ? "-" : alias);
+  });
+}
+
+std::string addProjectText(const json& project) {
+  std::string alias = api::str(project, "alias");
+  return fmt::format("Created project: {} (alias: {})", api::str(project, "name"),
+                     alias.empty() ? api::str(project, "id") : alias);
+}
+
+std::string projectMembersText(const json& reply) {
+  std::vector<std::string> lines;
+  if (auto members = api::AsSlice(fieldOf(reply, "members")); !members.empty()) {
+    lines.push_back("Members:");
+    for (const json& member : members) {
+      lines.push_back(memberLine(member));
+    }
+  }
+  if (auto invites = api::AsSlice(fieldOf(reply, "invites")); !invites.empty()) {
+    lines.push_back("Pending invites:");
+    for (const json& invite : invites) {
+      lines.push_back(fmt::format("  {} (invited by {})", api::str(invite, "email"),
+                                  api::str(invite, "invited_by")));
+    }
+  }
+  return lines.empty() ? "No members found." : joinLines(lines);
+}
+
+std::string projectInvitesText(const std::vector<json>& invites) {
+  return linesOr(invites, "No pending invitations.", [](const json& invite) {
+    return fmt::format("{} | {} | invited by {}", api::str(invite, "project_id"),
+                       api::str(invite, "project_name"), api::str(invite, "invited_by"));
+  });
+}
+
+MCPTool mcpListProjects() {
+  return {mcp::Tool("list_projects", "List all projects"), [](const json&) {
+            return callAction(api::actions::ProjectList, json::object(), [](const json& reply) {
+              return listProjectsText(api::AsSlice(reply));
+            });
+          }};
+}
+
+MCPTool mcpAddProject() {
+  mcp::Tool tool("add_project", "Create a new project",
+                 {StringParam("name", "Project name").Required(),
+                  StringParam("alias", "Short alias for the project (used in commands)")});
+  return checkedTool(std::move(tool), [](const auto& required, const ToolArgs& args) {
+    json data = {{"name", required[0]}};
+    args.copyTexts({"alias"}, data);
+    return callAction(api::actions::ProjectAdd, data,
+                      [](const json& reply) { return addProjectText(api::AsMap(reply)); });
+  });
+}
+
+MCPTool mcpShareProject() {
+  mcp::Tool tool("share_project", "Share a project with a collaborator by email.",
+                 {StringParam("id", "Project alias or ID").Required(),
+                  StringParam("email", "Email of the person to share with").Required()});
+  return checkedTool(std::move(tool), [](const auto& required, const ToolArgs&) {
+    const std::string& email = required[1];
+    return callAction(api::actions::ProjectShare, {{"id", required[0]}, {"email", email}},
+                      [email](const json& reply) {
+                        return fmt::format("Invitation sent to {} for project {}", email,
+                                           api::str(reply, "project_name"));
+                      });
+  });
+}
+
+MCPTool mcpProjectMembers() {
+  mcp::Tool tool("project_members", "List members and pending invites for a project",
+                 {StringParam("id", "Project alias or ID").Required()});
+  return checkedTool(std::move(tool), [](const auto& required, const ToolArgs&) {
+    return callAction(api::actions::ProjectMembers, {{"id", required[0]}}, projectMembersText);
+  });
+}
+
+MCPTool mcpProjectInvites() {
+  return {mcp::Tool("project_invites", "List pending project invitations for the current user"),
+          [](const json&) {
+            return callAction(api::actions::ProjectInvites, json::object(), [](const json& reply) {
+              return projectInvitesText(api::AsSlice(reply));
+            });
+          }};
+}
+
+MCPTool mcpSetProfile() {
+  mcp::Tool tool(
+      "set_profile",
+      "Set or change the user's global handle (like @tovi). Handles are unique and used for "
+      "assigning tasks.",
+      {StringParam("handle", "The handle to set (lowercase, letters/numbers/hyphens, 2-20 chars)")
+           .Required()});
+  return checkedTool(std::move(tool), [](const auto& required, const ToolArgs&) {
+    return callAction(
+        api::actions::UserSetHandle, {{"handle", required[0]}},
+        [](const json& reply) { return "Handle set: @" + api::str(reply, "handle"); });
+  });
+}
+
+}  // namespace cmd

@@ -1,0 +1,295 @@
+#include <algorithm>
+#include <cctype>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "cli/internal/api/actions.h"
+#include "cli/internal/api/client.h"
+#include "cli/internal/cmd/attach.h"
+#include "cli/internal/cmd/board_model.h"
+#include "cli/internal/cmd/serve_tools.h"
+
+namespace cmd {
+
+namespace {
+
+using mcp::BoolParam;
+using mcp::StringParam;
+
+const std::vector<std::string> kPriorities = {"high", "medium", "low"};
+
+std::string statusMark(const std::string& status) {
+  if (status == "done") {
+    return "[x]";
+  }
+  if (status == "in_progress") {
+    return "[~]";
+  }
+  if (status == "on_hold") {
+    return "[=]";
+  }
+  return "[ ]";
+}
+
+std::string orDefault(const std::string& text, const std::string& fallback) {
+  return text.empty() ? fallback : text;
+}
+
+std::string taskLine(const json& task) {
+  std::string title = api::str(task, "title");
+  if (!api::str(task, "recurrence").empty()) {
+    title = "↻ " + title;
+  }
+  std::string line =
+      fmt::format("{} {} | {}", statusMark(api::str(task, "status")), api::str(task, "id"), title);
+  if (std::string assignee = api::str(task, "assignee"); !assignee.empty()) {
+    std::string handle = api::str(task, "assignee_handle");
+    line += handle.empty() ? " | assignee:" + assignee : " | @" + handle;
+  }
+  if (std::string due = api::str(task, "due_date"); !due.empty()) {
+    line += " | due:" + due;
+  }
+  if (std::string project = api::str(task, "project"); !project.empty()) {
+    line += " | project:" + project;
+  }
+  line += " | priority:" + orDefault(api::str(task, "priority"), "medium");
+  if (auto tags = stringItems(fieldOf(task, "tags")); !tags.empty()) {
+    line += fmt::format(" | tags:{}", fmt::join(tags, ","));
+  }
+  return line;
+}
+
+std::string assigneeLine(const json& task) {
+  std::string assignee = api::str(task, "assignee");
+  std::string handle = api::str(task, "assignee_handle");
+  return handle.empty() ? "Assignee: " + assignee
+                        : fmt::format("Assignee: @{} ({})", handle, assignee);
+}
+
+std::string fileLine(const json& file) {
+  return fmt::format("  - {} | {} | {} | {}", api::str(file, "file_id"), api::str(file, "filename"),
+                     formatBytes(wholeNumber(fieldOf(file, "size"))),
+                     api::str(file, "content_type"));
+}
+
+// "none" in any mix of cases: the word that clears a task's tags.
+bool isNone(const std::string& text) {
+  return text.size() == 4 && std::equal(text.begin(), text.end(), "none", [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == b;
+         });
+}
+
+// The pieces of a comma-separated tags text as the `tags` list; no `tags` when none remains.
+void putTagList(const std::string& tags, json& data) {
+  if (auto pieces = splitTags(tags); !pieces.empty()) {
+    data["tags"] = pieces;
+  }
+}
+
+std::string titleOf(const json& reply) {
+  return api::str(reply, "title");
+}
+
+// The handler of a tool whose one parameter is the required task `id`.
+using IdRun = std::function<mcp::CallResult(const std::string& id)>;
+
+MCPTool idTool(const std::string& name, const std::string& description, IdRun run) {
+  mcp::Tool tool(name, description, {StringParam("id", "Task ID").Required()});
+  return checkedTool(
+      std::move(tool),
+      [run = std::move(run)](const auto& required, const ToolArgs&) { return run(required[0]); });
+}
+
+// start_task and hold_task: a status change answered with a word and the task's title.
+MCPTool statusTool(const std::string& name, const std::string& description,
+                   const std::string& status, const std::string& answer) {
+  return idTool(name, description, [status, answer](const std::string& id) {
+    return callAction(api::actions::TaskEdit, {{"id", id}, {"status", status}},
+                      [answer](const json& reply) { return answer + titleOf(reply); });
+  });
+}
+
+// The task's attachments; none when they cannot be listed.
+std::vector<json> attachmentsOf(const std::string& taskId) {
+  api::Result listed = api::newAPIClient().Call(api::actions::FileList, {{"task_id", taskId}});
+  if (!listed.ok()) {
+    return {};
+  }
+  return api::AsSlice(fieldOf(listed.value, "files"));
+}
+
+}  // namespace
+
+std::string listTasksText(const std::vector<json>& tasks) {
+  return linesOr(tasks, "No tasks found.", taskLine);
+}
+
+std::string addTaskText(const json& task) {
+  std::string text =
+      fmt::format("Created task: {} (id: {})", api::str(task, "title"), api::str(task, "id"));
+  if (std::string due = api::str(task, "due_date"); !due.empty()) {
+    text += " due: " + due;
+  }
+  if (std::string recurrence = api::str(task, "recurrence"); !recurrence.empty()) {
+    text += " recurs: " + recurrence;
+  }
+  if (auto tags = stringItems(fieldOf(task, "tags")); !tags.empty()) {
+    text += fmt::format(" tags: {}", fmt::join(tags, ","));
+  }
+  return text;
+}
+
+std::string completeTaskText(const json& reply) {
+  std::string text = "Completed: " + titleOf(reply);
+  if (reply.is_object() && reply.contains("next_task")) {
+    json next = api::AsMap(reply["next_task"]);
+    text += fmt::format("\n↻ Next: {} (due {}, recurs: {})", api::str(next, "id"),
+                        api::str(next, "due_date"), api::str(next, "recurrence"));
+  }
+  return text;
+}
+
+std::string showTaskText(const json& task, const std::vector<json>& files) {
+  std::vector<std::string> lines = {
+      "Title: " + api::str(task, "title"),
+      "ID: " + api::str(task, "id"),
+      "Status: " + api::str(task, "status"),
+      "Priority: " + orDefault(api::str(task, "priority"), "medium"),
+      "Project: " + orDefault(api::str(task, "project"), "-"),
+  };
+  if (std::string due = api::str(task, "due_date"); !due.empty()) {
+    lines.push_back("Due: " + due);
+  }
+  if (std::string recurrence = api::str(task, "recurrence"); !recurrence.empty()) {
+    lines.push_back("Recurs: " + recurrence);
+  }
+  if (auto tags = stringItems(fieldOf(task, "tags")); !tags.empty()) {
+    lines.push_back(fmt::format("Tags: {}", fmt::join(tags, ", ")));
+  }
+  if (!api::str(task, "assignee").empty()) {
+    lines.push_back(assigneeLine(task));
+  }
+  if (std::string description = api::str(task, "description"); !description.empty()) {
+    lines.push_back("Description: " + description);
+  }
+  lines.push_back("Created: " + api::str(task, "created_at"));
+  if (!files.empty()) {
+    lines.push_back(fmt::format("Attachments: {} file(s)", files.size()));
+    for (const json& file : files) {
+      lines.push_back(fileLine(file));
+    }
+  }
+  return joinLines(lines);
+}
+
+MCPTool mcpListTasks() {
+  mcp::Tool tool("list_tasks",
+                 "List tasks. Returns all pending/in-progress tasks by default. Use "
+                 "include_done=true to also show completed tasks. Use project to filter by "
+                 "project alias or ID. Use tag to filter by tag.",
+                 {StringParam("project", "Filter by project alias or ID"),
+                  BoolParam("include_done", "Include completed tasks (default: false)"),
+                  StringParam("tag", "Filter by tag")});
+  return checkedTool(std::move(tool), [](const auto&, const ToolArgs& args) {
+    json data = json::object();
+    args.copyTexts({"project", "tag"}, data);
+    if (auto includeDone = args.flag("include_done")) {
+      data["include_done"] = *includeDone;
+    }
+    return callAction(api::actions::TaskList, data,
+                      [](const json& reply) { return listTasksText(api::AsSlice(reply)); });
+  });
+}
+
+MCPTool mcpAddTask() {
+  mcp::Tool tool("add_task", "Create a new task",
+                 {StringParam("title", "Task title").Required(),
+                  StringParam("description", "Task description with more details"),
+                  StringParam("project", "Project alias or ID to assign the task to"),
+                  StringParam("priority", "Task priority").OneOf(kPriorities),
+                  StringParam("due_date", "Due date in YYYY-MM-DD format"),
+                  StringParam("recurrence",
+                              "Recurrence pattern: daily, weekly, monthly, yearly, or 'every N "
+                              "days/weeks/months'"),
+                  StringParam("tags", "Comma-separated tags (e.g. 'kestrel,urgent')")});
+  return checkedTool(std::move(tool), [](const auto& required, const ToolArgs& args) {
+    json data = {{"title", required[0]}, {"priority", args.text("priority").value_or("medium")}};
+    args.copyTexts({"project", "description", "due_date", "recurrence"}, data);
+    if (auto tags = args.text("tags")) {
+      putTagList(*tags, data);
+    }
+    return callAction(api::actions::TaskAdd, data,
+                      [](const json& reply) { return addTaskText(api::AsMap(reply)); });
+  });
+}
+
+MCPTool mcpStartTask() {
+  return statusTool("start_task", "Mark a task as in progress", "in_progress", "Started: ");
+}
+
+MCPTool mcpHoldTask() {
+  return statusTool("hold_task", "Put a task on hold (waiting on others)", "on_hold", "On hold: ");
+}
+
+MCPTool mcpCompleteTask() {
+  return idTool("complete_task", "Mark a task as done/completed", [](const std::string& id) {
+    return callAction(api::actions::TaskDone, {{"id", id}}, completeTaskText);
+  });
+}
+
+MCPTool mcpShowTask() {
+  return idTool("show_task",
+                "Show full details of a task including description, status, priority, "
+                "project, and creation date",
+                [](const std::string& id) {
+                  api::Result got = api::newAPIClient().Call(api::actions::TaskGet, {{"id", id}});
+                  if (!got.ok()) {
+                    return mcp::ErrorResult(got.message());
+                  }
+                  return mcp::TextResult(showTaskText(api::AsMap(got.value), attachmentsOf(id)));
+                });
+}
+
+MCPTool mcpEditTask() {
+  mcp::Tool tool(
+      "edit_task", "Edit an existing task. Provide the task ID and the fields you want to change.",
+      {StringParam("id", "Task ID").Required(), StringParam("title", "New title"),
+       StringParam("description", "New description (or 'none' to clear)"),
+       StringParam("assignee", "Assignee handle (e.g. 'tovi'), email, or 'none' to clear"),
+       StringParam("project", "New project alias or ID"),
+       StringParam("priority", "New priority").OneOf(kPriorities),
+       StringParam("due_date", "New due date (YYYY-MM-DD, or 'none' to clear)"),
+       StringParam("recurrence",
+                   "New recurrence (daily/weekly/monthly/yearly/every N days, or 'none' to "
+                   "clear)"),
+       StringParam("tags", "Comma-separated tags (e.g. 'kestrel,urgent'), or 'none' to clear")});
+  return checkedTool(std::move(tool), [](const auto& required, const ToolArgs& args) {
+    json data = {{"id", required[0]}};
+    int changes = args.copyTexts(
+        {"title", "project", "priority", "description", "due_date", "recurrence", "assignee"},
+        data);
+    if (auto tags = args.text("tags")) {
+      ++changes;
+      if (isNone(*tags)) {
+        data["tags"] = "none";
+      } else {
+        putTagList(*tags, data);
+      }
+    }
+    if (changes == 0) {
+      return mcp::ErrorResult("no changes specified");
+    }
+    return callAction(api::actions::TaskEdit, data,
+                      [](const json& reply) { return "Updated: " + titleOf(reply); });
+  });
+}
+
+MCPTool mcpRemoveTask() {
+  return idTool("remove_task", "Delete a task permanently", [](const std::string& id) {
+    return callAction(api::actions::TaskDelete, {{"id", id}},
+                      [id](const json&) { return "Deleted task: " + id; });
+  });
+}
+
+}  // namespace cmd

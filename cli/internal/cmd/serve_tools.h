@@ -1,0 +1,113 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/internal/mcp/tool.h"
+
+// The tools `task serve` offers: one constructor per tool giving its declaration and its
+// handler, and the texts the handlers answer with, built from the service's replies alone.
+namespace cmd {
+
+using json = nlohmann::json;
+
+struct MCPTool {
+  mcp::Tool tool;
+  mcp::Handler handler;
+};
+
+// A call's arguments. Only a non-empty JSON string counts as a given text and only a JSON
+// boolean as a given flag; anything else, or arguments that are not an object, count as
+// absent.
+class ToolArgs {
+ public:
+  explicit ToolArgs(const json& arguments);
+  std::optional<std::string> text(const std::string& name) const;
+  std::optional<bool> flag(const std::string& name) const;
+  // Puts each of the named texts that is given into `data` under its own name; returns how
+  // many were given.
+  int copyTexts(const std::vector<std::string>& names, json& data) const;
+
+ private:
+  json arguments_;
+};
+
+// What a tool's work gets once its required parameters are checked: their values in the
+// order they are declared, and all the arguments.
+using CheckedRun =
+    std::function<mcp::CallResult(const std::vector<std::string>& required, const ToolArgs& args)>;
+
+// Pairs the declaration with a handler that checks the required parameters before anything
+// else, in declaration order: the first absent one ends the call with the error result
+// "<name> is required", or `missingMessage` when the tool has one message for all of them.
+MCPTool checkedTool(mcp::Tool tool, CheckedRun run, const std::string& missingMessage = "");
+
+// Sends one action with a client of its own; the error result carries the failure's message
+// unchanged, otherwise `format` turns the reply's data into the success text.
+mcp::CallResult callAction(const std::string& action, const json& data,
+                           const std::function<std::string(const json&)>& format);
+
+// The record's value under `key`; null when it has none or is not an object.
+json fieldOf(const json& record, const std::string& key);
+
+// The lines joined by line feeds, with none after the last.
+std::string joinLines(const std::vector<std::string>& lines);
+
+// One line per record, joined by line feeds; `none` when there is no record.
+std::string linesOr(const std::vector<json>& records, const std::string& none,
+                    const std::function<std::string(const json&)>& line);
+
+// The texts of a reply list's string elements; nothing when it is not a list.
+std::vector<std::string> stringItems(const json& list);
+
+// A reply number as a whole count with any fraction dropped; anything else counts as 0.
+int64_t wholeNumber(const json& value);
+
+// Task tools.
+MCPTool mcpListTasks();
+MCPTool mcpAddTask();
+MCPTool mcpStartTask();
+MCPTool mcpHoldTask();
+MCPTool mcpCompleteTask();
+MCPTool mcpShowTask();
+MCPTool mcpEditTask();
+MCPTool mcpRemoveTask();
+
+std::string listTasksText(const std::vector<json>& tasks);
+std::string addTaskText(const json& task);
+std::string completeTaskText(const json& reply);
+// `files`: the task's attachments; empty also when they could not be listed.
+std::string showTaskText(const json& task, const std::vector<json>& files);
+
+// Project and profile tools.
+MCPTool mcpListProjects();
+MCPTool mcpAddProject();
+MCPTool mcpShareProject();
+MCPTool mcpProjectMembers();
+MCPTool mcpProjectInvites();
+MCPTool mcpSetProfile();
+
+std::string listProjectsText(const std::vector<json>& projects);
+std::string addProjectText(const json& project);
+std::string projectMembersText(const json& reply);
+std::string projectInvitesText(const std::vector<json>& invites);
+
+// File tools.
+MCPTool mcpListFiles();
+MCPTool mcpUploadFile();
+MCPTool mcpGetFileURL();
+MCPTool mcpDownloadFile();
+MCPTool mcpDeleteFile();
+
+std::string listFilesText(const std::vector<json>& files);
+// Where download_file puts a file: "task-<task>-<name>" directly inside `tempDir`, each of
+// the two reduced to its last path element.
+std::string downloadTarget(const std::string& tempDir, const std::string& taskId,
+                           const std::string& filename);
+
+}  // namespace cmd
