@@ -1,13 +1,34 @@
+#include "cli/internal/cmd/board_model.h"
 #include "cli/internal/cmd/cmd.h"
+#include "cli/internal/config/config.h"
+#include "cli/internal/tui/program.h"
 
 namespace cmd {
 
-std::optional<std::string> runBoard(const std::string&, bool) {
-  return std::string("the board is not available in this build yet");
+namespace {
+
+std::optional<std::string> boardCommand(command::Command& c, const std::vector<std::string>&) {
+  if (auto err = runBoard(c.getString("project"), c.getBool("mine"))) {
+    fail(*err);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> runBoard(const std::string& project, bool mine) {
+  boardModel model = newBoardModel(project);
+  // Without a stored email there is nobody to filter by: the flag is ignored.
+  model.mineFilter = mine && !config::Load().Email.empty();
+  return tui::Program<boardModel>(model).Run();
 }
 
 void addBoardCommand(command::Command& root) {
-  root.addCommand("board", "Interactive task board").run = notBuilt;
+  auto& board = root.addCommand("board", "Interactive task board");
+  board.stringFlag("project", 'p', "", "Filter by project");
+  board.boolFlag("mine", 'm', "Show only tasks assigned to me");
+  board.flagCompletion("project", completeProjectAliases);
+  board.run = boardCommand;
 }
 
 }  // namespace cmd

@@ -1,0 +1,213 @@
+#include <chrono>
+#include <ctime>
+
+#include <fmt/format.h>
+
+#include "cli/internal/api/actions.h"
+#include "cli/internal/cmd/board_model.h"
+#include "cli/internal/config/config.h"
+
+// The board's background work: every service call, the refresh timer and the update check.
+// Each command holds copies of what it needs and ends in exactly one message.
+namespace cmd {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kRefreshInterval = 10s;
+constexpr auto kManifestTimeout = 3s;
+constexpr int64_t kUpdateCheckInterval = 86400;
+
+actionDoneMsg failed(const api::Result& result) {
+  return actionDoneMsg{result.message(), true};
+}
+
+actionDoneMsg succeeded(const std::string& text) {
+  return actionDoneMsg{text, false};
+}
+
+std::string replyTitle(const api::Result& result) {
+  return api::str(api::AsMap(result.value), "title");
+}
+
+boardCmd perform(std::function<boardMsg()> work) {
+  return boardCmd::Perform(
+      [work = std::move(work)]() -> std::optional<boardMsg> { return work(); });
+}
+
+boardCmd detailLoad(const api::Client& client, const std::string& id, bool background) {
+  return perform([client, id, background]() -> boardMsg {
+    api::Result result = client.Call(api::actions::TaskGet, {{"id", id}});
+    taskDetailMsg msg;
+    msg.background = background;
+    msg.requestedID = id;
+    if (result.ok()) {
+      msg.task = api::AsMap(result.value);
+    } else {
+      msg.err = result.message();
+    }
+    return msg;
+  });
+}
+
+// The latest release version known to the update check, fetching the manifest when the
+// cached answer is more than a day old; nullopt when that fetch fails.
+std::optional<std::string> latestReleaseVersion() {
+  const config::Config& cfg = config::Load();
+  if (std::time(nullptr) - cfg.UpdateLastCheck <= kUpdateCheckInterval) {
+    return cfg.UpdateLatestVersion;
+  }
+  std::optional<versionInfo> manifest = fetchManifest(kManifestTimeout);
+  if (!manifest) {
+    return std::nullopt;
+  }
+  config::SetUpdateCache(manifest->version);
+  return manifest->version;
+}
+
+}  // namespace
+
+tasksLoadedMsg fetchTasks(const api::Client& client, const taskQuery& query, bool background) {
+  json data = {{"include_done", true}};
+  if (!query.project.empty()) {
+    data["project"] = query.project;
+  }
+  if (!query.assignee.empty()) {
+    data["assignee"] = query.assignee;
+  }
+  tasksLoadedMsg msg;
+  msg.background = background;
+  api::Result result = client.Call(api::actions::TaskList, data);
+  if (!result.ok()) {
+    msg.err = result.message();
+    return msg;
+  }
+  for (json& task : api::AsSlice(result.value)) {
+    if (task.is_object()) {
+      msg.tasks.push_back(std::move(task));
+    }
+  }
+  return msg;
+}
+
+boardCmd loadTasks(const api::Client& client, const taskQuery& query) {
+  return perform([client, query]() -> boardMsg { return fetchTasks(client, query, false); });
+}
+
+boardCmd loadTasksBackground(const api::Client& client, const taskQuery& query) {
+  return perform([client, query]() -> boardMsg { return fetchTasks(client, query, true); });
+}
+
+boardCmd loadTaskDetail(const api::Client& client, const std::string& id) {
+  return detailLoad(client, id, false);
+}
+
+boardCmd loadTaskDetailBackground(const api::Client& client, const std::string& id) {
+  return detailLoad(client, id, true);
+}
+
+boardCmd scheduleRefresh() {
+  return boardCmd::After(kRefreshInterval,
+                         []() -> std::optional<boardMsg> { return refreshTickMsg{}; });
+}
+
+std::string boardUpdateNotice(const std::string& current, const std::string& latest,
+                              const std::function<SelfUpdateResult()>& install) {
+  if (latest.empty() || compareVersions(latest, current) <= 0) {
+    return "";
+  }
+  SelfUpdateResult installed = install();
+  if (!installed.error && !installed.message.empty()) {
+    return installed.message;
+  }
+  return fmt::format("Update available: {} → {} — run \"task update\"", current, latest);
+}
+
+boardCmd checkForBoardUpdate() {
+  return perform([]() -> boardMsg {
+    std::optional<std::string> latest = latestReleaseVersion();
+    if (!latest) {
+      return updateCheckMsg{};
+    }
+    return updateCheckMsg{boardUpdateNotice(Version(), *latest, selfUpdate)};
+  });
+}
+
+boardCmd addTask(const api::Client& client, const std::string& title, const std::string& status,
+                 const std::string& project) {
+  return perform([client, title, status, project]() -> boardMsg {
+    json data = {{"title", title}, {"priority", "medium"}};
+    if (!project.empty()) {
+      data["project"] = project;
+    }
+    api::Result added = client.Call(api::actions::TaskAdd, data);
+    if (!added.ok()) {
+      return failed(added);
+    }
+    const std::string id = api::str(api::AsMap(added.value), "id");
+    if (status != "pending") {
+      api::Result moved = client.Call(api::actions::TaskEdit, {{"id", id}, {"status", status}});
+      if (!moved.ok()) {
+        return failed(moved);
+      }
+    }
+    return succeeded(fmt::format("Added: {} ({})", title, id));
+  });
+}
+
+boardCmd startTask(const api::Client& client, const std::string& id) {
+  return perform([client, id]() -> boardMsg {
+    api::Result result =
+        client.Call(api::actions::TaskEdit, {{"id", id}, {"status", "in_progress"}});
+    return result.ok() ? succeeded("Started: " + replyTitle(result)) : failed(result);
+  });
+}
+
+boardCmd markDone(const api::Client& client, const std::string& id) {
+  return perform([client, id]() -> boardMsg {
+    api::Result result = client.Call(api::actions::TaskDone, {{"id", id}});
+    return result.ok() ? succeeded("Done: " + replyTitle(result)) : failed(result);
+  });
+}
+
+boardCmd removeTask(const api::Client& client, const std::string& id) {
+  return perform([client, id]() -> boardMsg {
+    api::Result result = client.Call(api::actions::TaskDelete, {{"id", id}});
+    return result.ok() ? succeeded("Removed: " + id) : failed(result);
+  });
+}
+
+boardCmd editTask(const api::Client& client, const std::string& id, const std::string& field,
+                  const json& value, const std::optional<json>& version) {
+  json data = {{"id", id}, {field, value}};
+  if (version) {
+    data["version"] = *version;
+  }
+  return perform([client, data]() -> boardMsg {
+    api::Result result = client.Call(api::actions::TaskEdit, data);
+    return result.ok() ? succeeded("Updated: " + replyTitle(result)) : failed(result);
+  });
+}
+
+boardCmd editTaskTags(const api::Client& client, const std::string& text, const std::string& id,
+                      const std::optional<json>& version) {
+  return editTask(client, id, "tags", splitTags(text), version);
+}
+
+boardCmd loadMembers(const api::Client& client, const std::string& project,
+                     const std::string& taskID) {
+  return perform([client, project, taskID]() -> boardMsg {
+    api::Result result = client.Call(api::actions::ProjectMembers, {{"id", project}});
+    membersLoadedMsg msg;
+    msg.requestedID = taskID;
+    if (result.ok()) {
+      msg.members = memberRows(result.value);
+    } else {
+      msg.err = result.message();
+    }
+    return msg;
+  });
+}
+
+}  // namespace cmd

@@ -1,0 +1,340 @@
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "cli/internal/cmd/board_model.h"
+#include "cli/internal/cmd/cmd.h"
+#include "cli/internal/config/config.h"
+#include "cli/internal/tui/text.h"
+#include "cli/internal/ui/styles.h"
+
+// The detail view of one task: its nine fields, their keys, the field prompt and the
+// description editor.
+namespace cmd {
+
+namespace {
+
+constexpr size_t kDescriptionPreviewBytes = 57;
+constexpr int kLabelWidth = 13;
+constexpr int kDescriptionField = 8;
+
+std::string orDash(const std::string& text) {
+  return text.empty() ? ui::DimStyle.Render("-") : text;
+}
+
+std::string statusValue(const std::string& status) {
+  if (status == "done") {
+    return ui::SuccessStyle.Render(status);
+  }
+  if (status == "in_progress") {
+    return ui::WarnStyle.Render(status);
+  }
+  return status;
+}
+
+std::string priorityValue(std::string priority) {
+  if (priority.empty()) {
+    priority = "medium";
+  }
+  if (priority == "low") {
+    return ui::DimStyle.Render(priority);
+  }
+  if (priority == "high") {
+    return ui::ErrorStyle.Render(priority);
+  }
+  if (priority == "medium") {
+    return ui::WarnStyle.Render(priority);
+  }
+  return priority;
+}
+
+// The first line of a description, shortened to 57 bytes (never inside a character).
+std::string descriptionPreview(const std::string& description) {
+  std::string first = description.substr(0, description.find('\n'));
+  if (first.size() <= kDescriptionPreviewBytes) {
+    return first;
+  }
+  size_t cut = kDescriptionPreviewBytes;
+  while (cut > 0 && (static_cast<unsigned char>(first[cut]) & 0xC0) == 0x80) {
+    --cut;
+  }
+  return first.substr(0, cut) + "...";
+}
+
+}  // namespace
+
+std::string nextPriority(const json& task) {
+  const std::string priority = api::str(task, "priority");
+  if (priority == "low") {
+    return "medium";
+  }
+  if (priority.empty() || priority == "medium") {
+    return "high";
+  }
+  if (priority == "high") {
+    return "low";
+  }
+  return "";
+}
+
+std::vector<std::string> splitTags(const std::string& text) {
+  std::vector<std::string> tags;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = text.find(',', start);
+    std::string piece = trimSpace(std::string_view(text).substr(start, comma - start));
+    if (!piece.empty()) {
+      tags.push_back(std::move(piece));
+    }
+    if (comma == std::string::npos) {
+      return tags;
+    }
+    start = comma + 1;
+  }
+}
+
+std::string boardModel::detailFieldValue(const detailField& field) const {
+  const std::string key(field.key);
+  const std::string value = heldField(key);
+  if (key == "status") {
+    return statusValue(value);
+  }
+  if (key == "priority") {
+    return priorityValue(value);
+  }
+  if (key == "assignee") {
+    const std::string handle = heldField("assignee_handle");
+    if (value.empty() || handle.empty()) {
+      return orDash(value);
+    }
+    return fmt::format("@{} ({})", handle, value);
+  }
+  if (key == "due_date") {
+    return value.empty() ? orDash(value) : formatDueDate(value);
+  }
+  if (key == "tags") {
+    return orDash(joinTexts(taskTags(*detailTask), ", "));
+  }
+  if (key == "description") {
+    return value.empty() ? orDash(value) : descriptionPreview(value);
+  }
+  if (key == "title") {
+    return value;
+  }
+  return orDash(value);
+}
+
+std::string boardModel::detailFieldHint(const detailField& field) const {
+  std::string hint;
+  if (field.key == "status") {
+    const std::string status = heldField("status");
+    if (status == "pending") {
+      hint = "  enter: start";
+    } else if (status == "in_progress") {
+      hint = "  enter: on hold";
+    } else if (status == "on_hold") {
+      hint = "  enter: done";
+    }
+  } else if (field.key == "priority") {
+    hint = "  enter: cycle";
+  }
+  return hint.empty() ? "" : ui::DimStyle.Render(hint);
+}
+
+std::string boardModel::viewDetail() const {
+  std::string view = ui::DimStyle.Render("ID: ") + ui::InfoStyle.Render(heldField("id")) + "\n";
+  view += ui::BoldStyle.Render(heldField("title")) + "\n\n";
+  for (int i = 0; i < static_cast<int>(detailFields.size()); ++i) {
+    const detailField& field = detailFields[i];
+    const std::string mark = i == detailCursor ? ui::InfoStyle.Render("> ") : "  ";
+    const std::string label = fmt::format("{:<{}}", std::string(field.label) + ":", kLabelWidth);
+    view += mark + ui::DimStyle.Render(label) + " " + detailFieldValue(field) +
+            detailFieldHint(field) + "\n";
+  }
+  const std::string description = heldField("description");
+  if (detailCursor == kDescriptionField && description.find('\n') != std::string::npos) {
+    view += "\n";
+    for (const std::string& line : tui::splitLines(description)) {
+      view += "    " + line + "\n";
+    }
+  }
+  const std::string created = heldField("created_at");
+  view += "\n" + ui::DimStyle.Render("  Created: " + (created.empty() ? "N/A" : created)) + "\n";
+  if (!statusMsg.empty()) {
+    view += "\n" + statusLine() + "\n";
+  }
+  if (inputMode == mode::kDetailEdit) {
+    view += "\n" + ui::BoldStyle.Render(fmt::format("Edit {}", detailFields[detailCursor].label)) +
+            ": " + input.View() + "\n\n" + keyHelp({{"enter", " save  "}, {"esc", " cancel"}}) +
+            "\n";
+  } else if (inputMode == mode::kDetailDesc) {
+    view += "\n" + ui::BoldStyle.Render("Edit Description:") + "\n" + descInput.View() + "\n\n" +
+            keyHelp({{"ctrl+s", " save  "}, {"esc", " cancel"}}) + "\n";
+  } else if (inputMode == mode::kDetailCal || inputMode == mode::kDetailRecur ||
+             inputMode == mode::kDetailMember) {
+    view += viewPicker();
+  } else {
+    view += "\n" +
+            keyHelp({{"j/k", " navigate  "},
+                     {"enter", " edit  "},
+                     {"r", " rm  "},
+                     {"esc", " back  "},
+                     {"q", " quit"}}) +
+            "\n";
+  }
+  return view;
+}
+
+boardCmd boardModel::handleDetailKey(const tui::KeyMsg& key) {
+  if (inputMode == mode::kDetailDesc) {
+    return handleDescInput(key);
+  }
+  if (inputMode == mode::kDetailCal) {
+    return handleCalInput(key);
+  }
+  if (inputMode == mode::kDetailRecur) {
+    return handleRecurInput(key);
+  }
+  if (inputMode == mode::kDetailMember) {
+    return handleMemberInput(key);
+  }
+  if (!inputMode.empty()) {
+    return handleDetailInput(key);
+  }
+  const int lastField = static_cast<int>(detailFields.size()) - 1;
+  if (isKey(key, "j") || isKey(key, "down")) {
+    detailCursor = std::min(detailCursor + 1, lastField);
+  } else if (isKey(key, "k") || isKey(key, "up")) {
+    detailCursor = std::max(detailCursor - 1, 0);
+  } else if (isKey(key, "enter")) {
+    return enterDetailField();
+  } else if (isKey(key, "r")) {
+    return removeTask(client, heldField("id"));
+  } else if (isKey(key, "esc") || isKey(key, "backspace")) {
+    leaveDetail();
+  } else if (isKey(key, "q") || isKey(key, "ctrl+c")) {
+    quitting = true;
+    return boardCmd::Quit();
+  }
+  return {};
+}
+
+void boardModel::leaveDetail() {
+  detailMode = false;
+  detailTask.reset();
+  detailRequest.clear();
+}
+
+boardCmd boardModel::enterDetailField() {
+  const detailField& field = detailFields[detailCursor];
+  const std::string id = heldField("id");
+  if (field.key == "status") {
+    const std::string status = heldField("status");
+    if (status == "pending") {
+      return startTask(client, id);
+    }
+    if (status == "in_progress") {
+      return editHeldTask(id, "status", "on_hold");
+    }
+    if (status == "on_hold") {
+      return markDone(client, id);
+    }
+    return {};
+  }
+  if (field.key == "priority") {
+    return editHeldTask(id, "priority", nextPriority(*detailTask));
+  }
+  editTarget = id;
+  editField = field.key;
+  if (field.key == "title" || field.key == "project") {
+    openFieldPrompt(fmt::format("New {} ('none' to clear)...", field.label), heldField(field.key));
+  } else if (field.key == "assignee") {
+    if (const std::string project = heldField("project"); !project.empty()) {
+      loading = true;
+      return loadMembers(client, project, id);
+    }
+    openFieldPrompt("Assignee email ('none' to clear)...", heldField("assignee"));
+  } else if (field.key == "due_date") {
+    openCalendar();
+  } else if (field.key == "recurrence") {
+    openRecurrence();
+  } else if (field.key == "tags") {
+    openFieldPrompt("Tags (comma-separated, 'none' to clear)...",
+                    joinTexts(taskTags(*detailTask), ", "));
+  } else {
+    inputMode = mode::kDetailDesc;
+    descInput.SetWidth(std::max(width - 6, 40));
+    descInput.SetValue(heldField("description"));
+    descInput.Focus();
+  }
+  return {};
+}
+
+void boardModel::openFieldPrompt(const std::string& placeholder, const std::string& value) {
+  inputMode = mode::kDetailEdit;
+  input.SetPlaceholder(placeholder);
+  input.SetValue(value);
+  input.Focus();
+}
+
+boardCmd boardModel::handleDetailInput(const tui::KeyMsg& key) {
+  if (isKey(key, "esc")) {
+    closePrompt();
+    return {};
+  }
+  if (!isKey(key, "enter")) {
+    input.Update(key);
+    return {};
+  }
+  const std::string text = trimSpace(input.Value());
+  const std::string id = editTarget;
+  const std::string field = editField;
+  closePrompt();
+  return saveDetailText(id, field, text);
+}
+
+boardCmd boardModel::saveDetailText(const std::string& id, const std::string& field,
+                                    const std::string& text) {
+  if (field == "recurrence") {
+    const bool clear = text.empty() || config::lowerUnicode(text) == "none";
+    return editHeldTask(id, field, clear ? "none" : text);
+  }
+  if (text.empty()) {
+    return {};
+  }
+  if (field == "assignee") {
+    if (text == "none") {
+      return editHeldTask(id, field, text);
+    }
+    auto [resolved, found] = config::ResolveAlias(text);
+    return editHeldTask(id, field, found ? resolved : text);
+  }
+  if (field == "tags") {
+    if (config::lowerUnicode(text) == "none") {
+      return editHeldTask(id, field, "none");
+    }
+    return editTaskTags(client, text, id, versionFor(id));
+  }
+  return editHeldTask(id, field, text);
+}
+
+boardCmd boardModel::handleDescInput(const tui::KeyMsg& key) {
+  if (isKey(key, "esc")) {
+    closePrompt();
+    return {};
+  }
+  if (!isKey(key, "ctrl+s")) {
+    descInput.Update(key);
+    return {};
+  }
+  const std::string text = trimSpace(descInput.Value());
+  return closeAndEdit("description", text.empty() ? "none" : text);
+}
+
+boardCmd boardModel::closeAndEdit(const std::string& field, const json& value) {
+  const std::string id = editTarget;
+  closePrompt();
+  return editHeldTask(id, field, value);
+}
+
+}  // namespace cmd

@@ -1,0 +1,282 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/internal/api/client.h"
+#include "cli/internal/cmd/helpers.h"
+#include "cli/internal/cmd/version.h"
+#include "cli/internal/tui/cmd.h"
+#include "cli/internal/tui/key.h"
+#include "cli/internal/tui/loop.h"
+#include "cli/internal/tui/textarea.h"
+#include "cli/internal/tui/textinput.h"
+
+// The full-screen board: its model, its messages and the commands it starts. Private to the
+// board's own files (board_*.cpp) and their tests.
+namespace cmd {
+
+using json = nlohmann::json;
+
+// A row of the assignee picker.
+struct memberOption {
+  std::string label;  // what the picker shows
+  std::string email;  // what is sent as the assignee
+  std::string kind;   // "none", "member" or "other"
+
+  bool operator==(const memberOption&) const = default;
+};
+
+// Results of background work. `requestedID` (detail, members) names the task the request
+// was made for, so that a late answer for a task the user has left can be told apart.
+struct tasksLoadedMsg {
+  std::vector<json> tasks;
+  std::optional<std::string> err;
+  bool background = false;
+};
+struct taskDetailMsg {
+  json task;
+  std::optional<std::string> err;
+  bool background = false;
+  std::string requestedID;
+};
+struct actionDoneMsg {
+  std::string msg;
+  bool isErr = false;
+};
+struct membersLoadedMsg {
+  std::vector<memberOption> members;
+  std::optional<std::string> err;
+  std::string requestedID;
+};
+struct updateCheckMsg {
+  std::string notice;
+};
+struct refreshTickMsg {};
+
+using boardMsg = std::variant<tui::KeyMsg, tui::WindowSizeMsg, tasksLoadedMsg, taskDetailMsg,
+                              actionDoneMsg, membersLoadedMsg, updateCheckMsg, refreshTickMsg>;
+using boardCmd = tui::Cmd<boardMsg>;
+
+// The open prompt or picker (boardModel::inputMode).
+namespace mode {
+inline constexpr std::string_view kNone = "";
+inline constexpr std::string_view kAdd = "add";
+inline constexpr std::string_view kEdit = "edit";
+inline constexpr std::string_view kFilter = "filter";
+inline constexpr std::string_view kSearch = "search";
+inline constexpr std::string_view kDetailEdit = "detail-edit";
+inline constexpr std::string_view kDetailDesc = "detail-desc";
+inline constexpr std::string_view kDetailCal = "detail-cal";
+inline constexpr std::string_view kDetailRecur = "detail-recur";
+inline constexpr std::string_view kDetailMember = "detail-member";
+}  // namespace mode
+
+inline constexpr int kColumnCount = 3;
+// Fields of the detail view, in order (detailCursor indexes them).
+struct detailField {
+  std::string_view key;
+  std::string_view label;
+};
+inline constexpr std::array<detailField, 9> detailFields{{
+    {"title", "Title"},
+    {"status", "Status"},
+    {"priority", "Priority"},
+    {"assignee", "Assignee"},
+    {"project", "Project"},
+    {"due_date", "Due"},
+    {"recurrence", "Recurrence"},
+    {"tags", "Tags"},
+    {"description", "Description"},
+}};
+
+struct recurrenceOption {
+  std::string_view label;
+  std::string_view value;  // empty: type an expression instead
+};
+inline constexpr std::array<recurrenceOption, 10> recurrenceOptions{{
+    {"None", "none"},
+    {"Daily", "daily"},
+    {"Weekly", "weekly"},
+    {"Every 2 weeks", "every 2 weeks"},
+    {"Monthly", "monthly"},
+    {"Every 2 months", "every 2 months"},
+    {"Every 3 months", "every 3 months"},
+    {"Every 6 months", "every 6 months"},
+    {"Yearly", "yearly"},
+    {"Custom...", ""},
+}};
+
+// The list filters a load sends; `assignee` is empty unless only the user's tasks are wanted.
+struct taskQuery {
+  std::string project;
+  std::string assignee;
+};
+
+using columns = std::array<std::vector<json>, kColumnCount>;
+
+class boardModel {
+ public:
+  using Msg = boardMsg;
+
+  explicit boardModel(api::Client client) : client(std::move(client)) {}
+
+  boardCmd Init();
+  boardCmd Update(const Msg& msg);
+  std::string View() const;
+
+  // Pending, In Progress and On Hold tasks, narrowed by the search text.
+  columns columnTasks() const;
+  // The task under the cursor; nullopt when the current column has none there.
+  std::optional<json> selectedTask() const;
+
+  std::vector<json> tasks;
+  std::string projectFilter;
+  tui::TextInput input;
+  std::string inputMode;
+  std::string editTarget;
+  std::string editField;
+  std::string statusMsg;
+  bool statusIsError = false;
+  int width = 0;
+  int height = 0;
+  bool loading = false;
+  bool quitting = false;
+  api::Client client;
+  int colCursor = 0;
+  std::array<int, kColumnCount> rowCursors{};
+  std::array<int, kColumnCount> scrollOffset{};
+  std::string updateNotice;
+  bool detailMode = false;
+  std::optional<json> detailTask;
+  int detailCursor = 0;
+  tui::TextArea descInput;
+  int calYear = 0;
+  int calMonth = 0;
+  int calDay = 0;
+  int recurrCursor = 0;
+  std::vector<memberOption> memberOptions;
+  int memberCursor = 0;
+  bool mineFilter = false;
+  std::string searchFilter;
+  // The task whose foreground detail load the board waits for; empty when none (a result
+  // for any other task, or one arriving after the user moved on, is dropped).
+  std::string detailRequest;
+
+  // --- Rendering (board_view.cpp, board_detail.cpp, board_pickers.cpp) ---
+  std::string renderColumn(int index, const std::vector<json>& list, int columnWidth,
+                           int available) const;
+  std::string renderCard(const json& task, int columnWidth, bool selected) const;
+  std::string viewDetail() const;
+  std::string detailFieldValue(const detailField& field) const;
+  std::string detailFieldHint(const detailField& field) const;
+  std::string statusLine() const;
+  std::string viewPicker() const;
+
+ private:
+  // Messages (board_model.cpp).
+  boardCmd onTasksLoaded(const tasksLoadedMsg& msg);
+  boardCmd onTaskDetail(const taskDetailMsg& msg);
+  boardCmd onActionDone(const actionDoneMsg& msg);
+  boardCmd onRefreshTick();
+  void clampCursors();
+  void resetCursors();
+  taskQuery currentQuery() const;
+
+  // Board keys and prompts (board_keys.cpp).
+  boardCmd handleBoardKey(const tui::KeyMsg& key);
+  boardCmd handleInput(const tui::KeyMsg& key);
+  boardCmd submitBoardPrompt(const std::string& text);
+  boardCmd submitEdit(const std::string& text);
+  void moveRow(int delta);
+  void openPrompt(std::string_view mode, const std::string& placeholder);
+  void closePrompt();
+
+  // Detail view (board_detail.cpp).
+  boardCmd handleDetailKey(const tui::KeyMsg& key);
+  boardCmd enterDetailField();
+  boardCmd handleDetailInput(const tui::KeyMsg& key);
+  boardCmd saveDetailText(const std::string& id, const std::string& field, const std::string& text);
+  boardCmd handleDescInput(const tui::KeyMsg& key);
+  void openFieldPrompt(const std::string& placeholder, const std::string& value);
+  // Closes the open prompt or picker and sends its task's field.
+  boardCmd closeAndEdit(const std::string& field, const json& value);
+  void leaveDetail();
+
+  // Pickers (board_pickers.cpp).
+  void openCalendar();
+  void openRecurrence();
+  boardCmd onMembersLoaded(const membersLoadedMsg& msg);
+  boardCmd handleCalInput(const tui::KeyMsg& key);
+  boardCmd handleRecurInput(const tui::KeyMsg& key);
+  boardCmd handleMemberInput(const tui::KeyMsg& key);
+  // Moves a list picker's cursor ("j"/"k"), or closes it ("esc"); true when "enter" chose
+  // the row under the cursor.
+  bool listRowChosen(const tui::KeyMsg& key, int& cursor, int rows);
+  std::string viewCalendarPicker() const;
+  std::string viewRecurrencePicker() const;
+  std::string viewMemberPicker() const;
+
+  // Starts task.edit of the field, with the held record's version when it is that task.
+  boardCmd editHeldTask(const std::string& id, const std::string& field, const json& value);
+  std::optional<json> versionFor(const std::string& id) const;
+  std::string heldField(std::string_view key) const;
+};
+
+// Builds the board: input widgets, a client from newAPIClient (or the one given), the project
+// filter, and `loading` set.
+boardModel newBoardModel(const std::string& projectFilter);
+boardModel newBoardModel(const std::string& projectFilter, api::Client client);
+
+// --- Background commands (board_commands.cpp). Each gets copies of what it needs. ---
+
+tasksLoadedMsg fetchTasks(const api::Client& client, const taskQuery& query, bool background);
+boardCmd loadTasks(const api::Client& client, const taskQuery& query);
+boardCmd loadTasksBackground(const api::Client& client, const taskQuery& query);
+boardCmd loadTaskDetail(const api::Client& client, const std::string& id);
+boardCmd loadTaskDetailBackground(const api::Client& client, const std::string& id);
+boardCmd scheduleRefresh();
+boardCmd checkForBoardUpdate();
+boardCmd addTask(const api::Client& client, const std::string& title, const std::string& status,
+                 const std::string& project);
+boardCmd startTask(const api::Client& client, const std::string& id);
+boardCmd markDone(const api::Client& client, const std::string& id);
+boardCmd removeTask(const api::Client& client, const std::string& id);
+boardCmd editTask(const api::Client& client, const std::string& id, const std::string& field,
+                  const json& value, const std::optional<json>& version);
+boardCmd editTaskTags(const api::Client& client, const std::string& text, const std::string& id,
+                      const std::optional<json>& version);
+boardCmd loadMembers(const api::Client& client, const std::string& project,
+                     const std::string& taskID);
+
+// --- Pure pieces shared by the board's files ---
+
+// The members of a project.members reply as picker rows.
+std::vector<memberOption> memberRows(const json& reply);
+// The pieces of a comma-separated tags text, trimmed, empty ones dropped.
+std::vector<std::string> splitTags(const std::string& text);
+// The next priority of the cycle low → medium → high → low ("" for an unknown one).
+std::string nextPriority(const json& task);
+// Whether a key press is the named key (a paste never is).
+bool isKey(const tui::KeyMsg& key, std::string_view name);
+// A help line: each key name in the dim style, followed by its meaning.
+std::string keyHelp(const std::vector<std::pair<std::string, std::string>>& pairs);
+// The items joined by the separator.
+std::string joinTexts(const std::vector<std::string>& items, std::string_view separator);
+// The strings of a task's tags list, in order.
+std::vector<std::string> taskTags(const json& task);
+// The update notice for the latest known release: empty unless it is newer than `current`;
+// then `install` runs and its "Auto-updated" line is the notice, or, when it failed or had
+// nothing to do, the "Update available" line.
+std::string boardUpdateNotice(const std::string& current, const std::string& latest,
+                              const std::function<SelfUpdateResult()>& install);
+
+}  // namespace cmd

@@ -1,0 +1,259 @@
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "cli/internal/cmd/board_model.h"
+#include "cli/internal/tui/layout.h"
+#include "cli/internal/tui/text.h"
+#include "cli/internal/ui/styles.h"
+
+// The board screen: header, counts, the three columns of cards, status, prompt and help.
+namespace cmd {
+
+namespace {
+
+constexpr int kGrey = 240;
+constexpr int kCyan = 14;
+constexpr int kCardLines = 4;
+constexpr const char* kColumnTitles[kColumnCount] = {"Pending", "In Progress", "On Hold"};
+
+std::string priorityOf(const json& task) {
+  const std::string priority = api::str(task, "priority");
+  return priority.empty() ? "medium" : priority;
+}
+
+std::string countsLine(const std::vector<json>& tasks) {
+  int active = 0;
+  int done = 0;
+  int high = 0;
+  int medium = 0;
+  int low = 0;
+  for (const json& task : tasks) {
+    const std::string status = api::str(task, "status");
+    if (status == "done") {
+      ++done;
+      continue;
+    }
+    if (status != "pending" && status != "in_progress" && status != "on_hold") {
+      continue;
+    }
+    ++active;
+    const std::string priority = priorityOf(task);
+    high += priority == "high";
+    medium += priority == "medium";
+    low += priority == "low";
+  }
+  return fmt::format("{} {}  {} {}  {}  {}  {}", ui::DimStyle.Render("active:"), active,
+                     ui::DimStyle.Render("done:"), done,
+                     ui::ErrorStyle.Render(fmt::format("high:{}", high)),
+                     ui::WarnStyle.Render(fmt::format("med:{}", medium)),
+                     ui::DimStyle.Render(fmt::format("low:{}", low)));
+}
+
+std::string headerLine(const std::string& project, const std::string& search) {
+  std::string line = ui::BoldStyle.Render("Task Board");
+  if (!project.empty()) {
+    line += "  " + ui::DimStyle.Render("project: " + project);
+  }
+  if (!search.empty()) {
+    line += "  " + ui::DimStyle.Render("search: " + search);
+  }
+  return line;
+}
+
+std::string promptLabel(const std::string& inputMode, const std::string& editField) {
+  if (inputMode == mode::kAdd) {
+    return "Add task";
+  }
+  if (inputMode == mode::kEdit) {
+    return editField.empty() ? "Edit field" : "Edit " + editField;
+  }
+  if (inputMode == mode::kFilter) {
+    return "Filter";
+  }
+  if (inputMode == mode::kSearch) {
+    return "Search";
+  }
+  return "";
+}
+
+std::string cardMarker(const json& task) {
+  const std::string priority = priorityOf(task);
+  if (priority == "medium") {
+    return ui::WarnStyle.Render("●");
+  }
+  if (priority == "high") {
+    return ui::ErrorStyle.Render("●");
+  }
+  if (priority == "low") {
+    return ui::DimStyle.Render("●");
+  }
+  return "●";
+}
+
+std::string cardTitle(const json& task, int innerWidth) {
+  std::string title = api::str(task, "title");
+  if (!api::str(task, "recurrence").empty()) {
+    title = "↻ " + title;
+  }
+  if (tui::charCount(title) > innerWidth - 3) {
+    title = std::string(tui::firstChars(title, innerWidth - 4)) + "…";
+  }
+  return title;
+}
+
+std::string cardDetails(const json& task) {
+  std::vector<std::string> items;
+  if (std::string project = api::str(task, "project"); !project.empty()) {
+    items.push_back(project);
+  }
+  if (std::string due = api::str(task, "due_date"); !due.empty()) {
+    items.push_back(formatDueDate(due));
+  }
+  std::vector<std::string> tags;
+  for (const std::string& tag : taskTags(task)) {
+    tags.push_back("#" + tag);
+  }
+  if (!tags.empty()) {
+    items.push_back(joinTexts(tags, " "));
+  }
+  return items.empty() ? "" : "  " + joinTexts(items, " · ");
+}
+
+}  // namespace
+
+std::string joinTexts(const std::vector<std::string>& items, std::string_view separator) {
+  std::string out;
+  for (size_t i = 0; i < items.size(); ++i) {
+    out += (i == 0 ? "" : std::string(separator)) + items[i];
+  }
+  return out;
+}
+
+std::vector<std::string> taskTags(const json& task) {
+  std::vector<std::string> tags;
+  if (!task.is_object()) {
+    return tags;
+  }
+  auto list = task.find("tags");
+  if (list == task.end() || !list->is_array()) {
+    return tags;
+  }
+  for (const json& tag : *list) {
+    if (tag.is_string()) {
+      tags.push_back(tag.get<std::string>());
+    }
+  }
+  return tags;
+}
+
+std::string keyHelp(const std::vector<std::pair<std::string, std::string>>& pairs) {
+  std::string line;
+  for (const auto& [key, meaning] : pairs) {
+    line += ui::DimStyle.Render(key) + meaning;
+  }
+  return line;
+}
+
+std::string boardModel::statusLine() const {
+  return statusIsError ? ui::ErrorStyle.Render("Error: " + statusMsg)
+                       : ui::SuccessStyle.Render(statusMsg);
+}
+
+std::string boardModel::View() const {
+  if (quitting) {
+    return "";
+  }
+  if (detailMode && detailTask) {
+    return viewDetail();
+  }
+  const int screenWidth = width == 0 ? 80 : width;
+  const int columnWidth = std::max((screenWidth - 8) / 3, 20);
+  int available = height - 9 - (statusMsg.empty() ? 0 : 1) - (updateNotice.empty() ? 0 : 1);
+  available = std::max(available, 5);
+
+  std::string view = headerLine(projectFilter, searchFilter) + "\n";
+  view += countsLine(tasks) + "\n\n";
+  if (loading) {
+    view += ui::DimStyle.Render("Loading...") + "\n";
+  } else {
+    const columns cols = columnTasks();
+    std::vector<std::string> blocks;
+    int tallest = 0;
+    for (int i = 0; i < kColumnCount; ++i) {
+      blocks.push_back(renderColumn(i, cols[i], columnWidth, available));
+      tallest = std::max(tallest, static_cast<int>(tui::splitLines(blocks.back()).size()));
+    }
+    const std::string separator = tui::joinLines(
+        std::vector<std::string>(tallest, " " + ui::Style().Foreground(kGrey).Render("│") + " "));
+    const std::string joinedColumns =
+        tui::joinHorizontal({blocks[0], separator, blocks[1], separator, blocks[2]});
+    view += tui::roundedBox(joinedColumns, {.borderColour = kGrey}) + "\n";
+  }
+  view += "\n";
+  if (!statusMsg.empty()) {
+    view += statusLine() + "\n";
+  }
+  if (!inputMode.empty()) {
+    view +=
+        "\n" + ui::BoldStyle.Render(promptLabel(inputMode, editField)) + ": " + input.View() + "\n";
+  }
+  const auto searchKey = searchFilter.empty() ? ui::DimStyle : ui::InfoStyle;
+  const auto mineKey = mineFilter ? ui::InfoStyle : ui::DimStyle;
+  view += "\n" +
+          keyHelp({{"h/l", " column  "},
+                   {"j/k", " task  "},
+                   {"enter", " detail  "},
+                   {"a", " add  "},
+                   {"s", " start  "},
+                   {"d", " done  "},
+                   {"e", " edit  "},
+                   {"r", " rm  "},
+                   {"p", " filter  "}}) +
+          searchKey.Render("/") + " search  " + mineKey.Render("m") + " mine  " +
+          keyHelp({{"q", " quit"}}) + "\n";
+  if (!updateNotice.empty()) {
+    view += ui::WarnStyle.Render(updateNotice) + "\n";
+  }
+  return view;
+}
+
+std::string boardModel::renderColumn(int index, const std::vector<json>& list, int columnWidth,
+                                     int available) const {
+  const int n = static_cast<int>(list.size());
+  const std::string marker = index == colCursor ? ui::InfoStyle.Render("▸") : " ";
+  std::vector<std::string> lines{
+      tui::padRight(fmt::format("{} {} ({})", marker, kColumnTitles[index], n), columnWidth)};
+  if (n == 0) {
+    lines.push_back(ui::DimStyle.Render("  No tasks"));
+    return tui::joinLines(lines);
+  }
+  const int offset = scrollOffset[index];
+  const int room = available - 1 - (offset > 0 ? 1 : 0);
+  int last = std::min(n, offset + std::max(room / kCardLines, 1));
+  if (last < n) {
+    last = std::min(n, offset + std::max((room - 1) / kCardLines, 1));
+  }
+  if (offset > 0) {
+    lines.push_back(ui::DimStyle.Render(fmt::format("  ↑ {} more", offset)));
+  }
+  for (int card = offset; card < last; ++card) {
+    const bool selected = index == colCursor && card == rowCursors[index];
+    lines.push_back(renderCard(list[card], columnWidth, selected));
+  }
+  if (last < n) {
+    lines.push_back(ui::DimStyle.Render(fmt::format("  ↓ {} more", n - last)));
+  }
+  return tui::joinLines(lines);
+}
+
+std::string boardModel::renderCard(const json& task, int columnWidth, bool selected) const {
+  const int inner = std::max(columnWidth - 2, 6);
+  const std::string text =
+      cardMarker(task) + " " + cardTitle(task, inner) + "\n" + cardDetails(task);
+  return tui::roundedBox(
+      text,
+      {.width = inner, .borderColour = selected ? kCyan : kGrey, .minHeight = 2, .wrap = true});
+}
+
+}  // namespace cmd

@@ -1,0 +1,214 @@
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "cli/internal/api/client.h"
+#include "cli/internal/cmd/board_model.h"
+#include "cli/internal/config/config.h"
+#include "cli/internal/ui/styles.h"
+
+// Drives the board's model without a terminal or a service: a scripted service behind the
+// client, and helpers that run the commands Update returns and feed their messages back.
+namespace boardtest {
+
+using json = nlohmann::json;
+
+struct SentCall {
+  std::string action;
+  json data;
+};
+
+// Answers each action with its scripted reply data (or error), recording every call.
+class FakeService : public net::Transport {
+ public:
+  net::Response send(const net::Request& req) const override {
+    json envelope = json::parse(req.body);
+    const std::string action = envelope["action"];
+    std::lock_guard lock(mutex_);
+    calls_.push_back({action, envelope["data"]});
+    net::Response resp;
+    resp.status = 200;
+    if (auto error = errors_.find(action); error != errors_.end()) {
+      resp.body = json{{"success", false}, {"error", error->second}}.dump();
+      resp.status = 400;
+      return resp;
+    }
+    auto reply = replies_.find(action);
+    resp.body =
+        json{{"success", true}, {"data", reply == replies_.end() ? json() : reply->second}}.dump();
+    return resp;
+  }
+
+  void reply(const std::string& action, json data) {
+    std::lock_guard lock(mutex_);
+    replies_[action] = std::move(data);
+    errors_.erase(action);
+  }
+  void fail(const std::string& action, const std::string& message) {
+    std::lock_guard lock(mutex_);
+    errors_[action] = message;
+  }
+  std::vector<SentCall> calls() const {
+    std::lock_guard lock(mutex_);
+    return calls_;
+  }
+  void clear() {
+    std::lock_guard lock(mutex_);
+    calls_.clear();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::vector<SentCall> calls_;
+  std::map<std::string, json> replies_;
+  std::map<std::string, std::string> errors_;
+};
+
+// A task record with the fields most tests need.
+inline json task(const std::string& id, const std::string& title,
+                 const std::string& status = "pending", json extra = json::object()) {
+  json t = {{"id", id}, {"title", title}, {"status", status}};
+  t.update(extra);
+  return t;
+}
+
+inline std::vector<json> tasksIn(const std::string& status, int count) {
+  std::vector<json> list;
+  for (int i = 0; i < count; ++i) {
+    list.push_back(task(status + std::to_string(i), "Task " + std::to_string(i), status));
+  }
+  return list;
+}
+
+inline tui::KeyMsg key(const std::string& name) {
+  return tui::KeyMsg{name};
+}
+
+// Describes a command for checks: "tick" for the refresh timer, "work" for background work,
+// "quit", and the members of a batch in brackets.
+inline std::string describe(const cmd::boardCmd& command) {
+  using Kind = cmd::boardCmd::Kind;
+  switch (command.kind()) {
+    case Kind::kNone:
+      return "none";
+    case Kind::kQuit:
+      return "quit";
+    case Kind::kAfter:
+      return "tick";
+    case Kind::kPerform:
+      return "work";
+    case Kind::kBatch: {
+      std::string text = "[";
+      for (const auto& member : command.commands()) {
+        text += (text.size() > 1 ? " " : "") + describe(member);
+      }
+      return text + "]";
+    }
+  }
+  return "?";
+}
+
+// Runs the background work of a command here and now (timers are left alone) and returns
+// the messages it delivered, batch members in order.
+inline std::vector<cmd::boardMsg> runWork(const cmd::boardCmd& command) {
+  using Kind = cmd::boardCmd::Kind;
+  std::vector<cmd::boardMsg> messages;
+  if (command.kind() == Kind::kPerform) {
+    if (auto msg = command.run()) {
+      messages.push_back(*msg);
+    }
+  }
+  for (const auto& member : command.commands()) {
+    for (auto& msg : runWork(member)) {
+      messages.push_back(std::move(msg));
+    }
+  }
+  return messages;
+}
+
+class BoardTest : public ::testing::Test {
+ protected:
+  BoardTest()
+      : service(std::make_shared<FakeService>()),
+        model(cmd::newBoardModel("", api::Client("https://svc.test/", service, cfg))),
+        colourBefore(ui::colorEnabled()) {
+    cfg.APIKey = "key";
+    ui::setColorEnabled(true);
+    // The shared configuration (the user's email, aliases) comes from a scratch home.
+    if (const char* home = std::getenv("HOME")) {
+      homeBefore = home;
+    }
+    std::string pattern = (std::filesystem::temp_directory_path() / "board-XXXXXX").string();
+    scratchHome = ::mkdtemp(pattern.data());
+    ::setenv("HOME", scratchHome.c_str(), 1);
+    config::Load() = config::Config{};
+    config::Load().Email = "me@example.com";
+  }
+  ~BoardTest() override {
+    config::Load() = config::Config{};
+    ::setenv("HOME", homeBefore.c_str(), 1);
+    std::filesystem::remove_all(scratchHome);
+    ui::setColorEnabled(colourBefore);
+  }
+
+  // Sends one message; returns the command Update gave back.
+  cmd::boardCmd send(const cmd::boardMsg& msg) { return model.Update(msg); }
+  cmd::boardCmd press(const std::string& name) { return send(key(name)); }
+  void type(const std::string& text) {
+    for (char c : text) {
+      press(std::string(1, c));
+    }
+  }
+  // Runs the command's work and hands every resulting message back to Update, repeatedly,
+  // until no more work is asked for.
+  void settle(cmd::boardCmd command) {
+    for (int round = 0; round < 10; ++round) {
+      std::vector<cmd::boardMsg> messages = runWork(command);
+      if (messages.empty()) {
+        return;
+      }
+      std::vector<cmd::boardCmd> next;
+      for (const auto& msg : messages) {
+        next.push_back(send(msg));
+      }
+      command = cmd::boardCmd::Batch(next);
+    }
+  }
+  void load(std::vector<json> list, bool background = false) {
+    send(cmd::tasksLoadedMsg{std::move(list), std::nullopt, background});
+  }
+  void resize(int width, int height) { send(tui::WindowSizeMsg{width, height}); }
+  // Opens the detail view on the task the way Enter does.
+  void openDetail(const json& t) {
+    model.detailRequest = t["id"];
+    send(cmd::taskDetailMsg{t, std::nullopt, false, t["id"]});
+  }
+  std::string screen() const { return ui::stripEscapes(model.View()); }
+  std::vector<SentCall> calls(const std::string& action) const {
+    std::vector<SentCall> matching;
+    for (const SentCall& call : service->calls()) {
+      if (call.action == action) {
+        matching.push_back(call);
+      }
+    }
+    return matching;
+  }
+
+  config::Config cfg;
+  std::shared_ptr<FakeService> service;
+  cmd::boardModel model;
+  bool colourBefore;
+  std::string homeBefore;
+  std::string scratchHome;
+};
+
+}  // namespace boardtest

@@ -1,0 +1,334 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cli/internal/api/actions.h"
+#include "cli/internal/config/config.h"
+#include "cli/internal/tui/text.h"
+#include "tests/unit/board_support.h"
+
+namespace {
+
+using boardtest::BoardTest;
+using boardtest::describe;
+using boardtest::json;
+using boardtest::runWork;
+using boardtest::task;
+using namespace api::actions;
+
+const json kFull = task("t1", "Write report", "in_progress",
+                        {{"priority", "high"},
+                         {"assignee", "bo@example.com"},
+                         {"assignee_handle", "bo"},
+                         {"project", "work"},
+                         {"due_date", "2099-12-31"},
+                         {"recurrence", "weekly"},
+                         {"tags", {"a", 1, "b c"}},
+                         {"description", "First line\nsecond line"},
+                         {"created_at", "2026-03-01T10:00:00Z"},
+                         {"version", 7}});
+
+class BoardDetailTest : public BoardTest {
+ protected:
+  void SetUp() override {
+    service->reply(TaskEdit, task("t1", "Write report"));
+    service->reply(TaskList, json::array());
+    service->reply(TaskGet, kFull);
+  }
+  void at(int field) { model.detailCursor = field; }
+};
+
+TEST_F(BoardDetailTest, ScreenListsTheNineFields) {
+  openDetail(kFull);
+  EXPECT_EQ(screen(),
+            "ID: t1\n"
+            "Write report\n"
+            "\n"
+            "> Title:        Write report\n"
+            "  Status:       in_progress  enter: on hold\n"
+            "  Priority:     high  enter: cycle\n"
+            "  Assignee:     @bo (bo@example.com)\n"
+            "  Project:      work\n"
+            "  Due:          Dec 31\n"
+            "  Recurrence:   weekly\n"
+            "  Tags:         a, b c\n"
+            "  Description:  First line\n"
+            "\n"
+            "  Created: 2026-03-01T10:00:00Z\n"
+            "\n"
+            "j/k navigate  enter edit  r rm  esc back  q quit\n");
+}
+
+TEST_F(BoardDetailTest, EmptyFieldsShowDashesAndDescriptionLinesShowOnItsField) {
+  openDetail(task("t2", "", "done"));
+  const std::string shown = screen();
+  for (const char* line :
+       {"  Status:       done\n", "  Priority:     medium  enter: cycle\n", "  Assignee:     -\n",
+        "  Due:          -\n", "  Tags:         -\n", "  Description:  -\n", "  Created: N/A\n"}) {
+    EXPECT_NE(shown.find(line), std::string::npos) << line;
+  }
+  openDetail(kFull);
+  at(8);
+  EXPECT_NE(screen().find("Created"), std::string::npos);
+  EXPECT_NE(screen().find("> Description:  First line\n\n    First line\n    second line\n\n"),
+            std::string::npos);
+}
+
+TEST_F(BoardDetailTest, FieldStylesAndTheCursorMark) {
+  openDetail(kFull);
+  const std::string view = model.View();
+  EXPECT_NE(view.find(ui::InfoStyle.Render("> ") + ui::DimStyle.Render("Title:       ")),
+            std::string::npos);
+  EXPECT_NE(view.find(ui::ErrorStyle.Render("high") + ui::DimStyle.Render("  enter: cycle")),
+            std::string::npos);
+  EXPECT_NE(view.find(ui::WarnStyle.Render("in_progress")), std::string::npos);
+  EXPECT_NE(view.find(ui::DimStyle.Render("ID: ") + ui::InfoStyle.Render("t1")), std::string::npos);
+}
+
+TEST_F(BoardDetailTest, DescriptionPreviewIsCutAfter57Bytes) {
+  const std::string fits(57, 'x');
+  openDetail(task("t2", "d", "pending", {{"description", fits}}));
+  EXPECT_NE(screen().find("Description:  " + fits + "\n"), std::string::npos);
+  openDetail(task("t2", "d", "pending", {{"description", fits + "yz"}}));
+  EXPECT_NE(screen().find("Description:  " + fits + "...\n"), std::string::npos);
+  // Never inside a character: "é" is two bytes, at bytes 56 and 57.
+  openDetail(task("t2", "d", "pending", {{"description", std::string(56, 'x') + "éé"}}));
+  EXPECT_NE(screen().find("Description:  " + std::string(56, 'x') + "...\n"), std::string::npos);
+}
+
+TEST_F(BoardDetailTest, HintsByStatus) {
+  struct Case {
+    std::string status;
+    std::string hint;
+  };
+  for (const Case& c : {Case{"pending", "  enter: start"}, Case{"in_progress", "  enter: on hold"},
+                        Case{"on_hold", "  enter: done"}, Case{"done", ""}, Case{"odd", ""}}) {
+    openDetail(task("t2", "x", c.status));
+    EXPECT_NE(screen().find("Status:       " + c.status + c.hint + "\n"), std::string::npos)
+        << c.status;
+  }
+}
+
+TEST_F(BoardDetailTest, CursorStopsAtTheEndsAndEscGoesBack) {
+  load({task("t1", "a"), task("t3", "b")});
+  model.rowCursors[0] = 1;
+  openDetail(kFull);
+  press("k");
+  EXPECT_EQ(model.detailCursor, 0);
+  for (int i = 0; i < 12; ++i) {
+    press("j");
+  }
+  EXPECT_EQ(model.detailCursor, 8);
+  press("backspace");
+  EXPECT_FALSE(model.detailMode);
+  EXPECT_FALSE(model.detailTask);
+  EXPECT_EQ(model.rowCursors[0], 1);
+  EXPECT_NE(screen().find("Task Board"), std::string::npos);
+}
+
+TEST_F(BoardDetailTest, EnterOnStatusStepsItForward) {
+  struct Case {
+    std::string status;
+    std::string action;
+    json data;
+  };
+  for (const Case& c :
+       {Case{"pending", TaskEdit, {{"id", "t1"}, {"status", "in_progress"}}},
+        Case{"in_progress", TaskEdit, {{"id", "t1"}, {"status", "on_hold"}, {"version", 7}}},
+        Case{"on_hold", TaskDone, {{"id", "t1"}}}}) {
+    SCOPED_TRACE(c.status);
+    service->clear();
+    json shown = kFull;
+    shown["status"] = c.status;
+    openDetail(shown);
+    at(1);
+    runWork(press("enter"));
+    ASSERT_EQ(service->calls().size(), 1u);
+    EXPECT_EQ(service->calls()[0].action, c.action);
+    EXPECT_EQ(service->calls()[0].data, c.data);
+  }
+  json finished = kFull;
+  finished["status"] = "done";
+  openDetail(finished);
+  at(1);
+  EXPECT_EQ(describe(press("enter")), "none");
+}
+
+TEST_F(BoardDetailTest, EnterOnPriorityCycles) {
+  struct Case {
+    json priority;
+    std::string next;
+  };
+  for (const Case& c :
+       {Case{"low", "medium"}, Case{"medium", "high"}, Case{"high", "low"}, Case{"", "high"},
+        Case{json(), "high"}, Case{3, "high"}, Case{"urgent", ""}}) {
+    SCOPED_TRACE(c.priority.dump());
+    service->clear();
+    json shown = task("t1", "Write report", "pending", {{"version", "v9"}});
+    if (!c.priority.is_null()) {
+      shown["priority"] = c.priority;
+    }
+    openDetail(shown);
+    at(2);
+    runWork(press("enter"));
+    ASSERT_EQ(calls(TaskEdit).size(), 1u);
+    EXPECT_EQ(calls(TaskEdit)[0].data,
+              (json{{"id", "t1"}, {"priority", c.next}, {"version", "v9"}}));
+  }
+  // The outcome shows while the task and the list reload; the reload puts the cursor back on
+  // Title.
+  at(2);
+  const auto outcome = runWork(press("enter"));
+  ASSERT_EQ(outcome.size(), 1u);
+  const cmd::boardCmd reload = send(outcome[0]);
+  EXPECT_EQ(model.statusMsg, "Updated: Write report");
+  EXPECT_NE(screen().find("\n\nUpdated: Write report\n\nj/k navigate"), std::string::npos);
+  EXPECT_EQ(model.detailCursor, 2);
+  settle(reload);
+  EXPECT_EQ(model.detailCursor, 0);
+  EXPECT_TRUE(model.detailMode);
+  EXPECT_EQ(model.statusMsg, "");
+}
+
+TEST_F(BoardDetailTest, TitlePromptOpensFilledAndSavesTheTrimmedText) {
+  openDetail(kFull);
+  press("enter");
+  EXPECT_EQ(model.inputMode, "detail-edit");
+  EXPECT_EQ(model.editTarget, "t1");
+  EXPECT_EQ(model.editField, "title");
+  EXPECT_EQ(model.input.Value(), "Write report");
+  EXPECT_EQ(model.input.Cursor(), 12);
+  EXPECT_EQ(model.input.Placeholder(), "New Title ('none' to clear)...");
+  EXPECT_NE(screen().find("\nEdit Title: > Write report \n\nenter save  esc cancel\n"),
+            std::string::npos);
+  press("esc");
+  EXPECT_EQ(model.inputMode, "");
+  EXPECT_EQ(model.editField, "");
+  EXPECT_TRUE(service->calls().empty());
+
+  press("enter");
+  press("ctrl+u");
+  EXPECT_EQ(describe(press("enter")), "none");
+
+  press("enter");
+  type(" v2 ");
+  runWork(press("enter"));
+  EXPECT_EQ(calls(TaskEdit)[0].data,
+            (json{{"id", "t1"}, {"title", "Write report v2"}, {"version", 7}}));
+  EXPECT_EQ(model.editTarget, "");
+}
+
+TEST_F(BoardDetailTest, ProjectPromptPassesNoneOn) {
+  openDetail(kFull);
+  at(4);
+  press("enter");
+  EXPECT_EQ(model.input.Placeholder(), "New Project ('none' to clear)...");
+  press("ctrl+u");
+  type("none");
+  runWork(press("enter"));
+  EXPECT_EQ(calls(TaskEdit)[0].data, (json{{"id", "t1"}, {"project", "none"}, {"version", 7}}));
+}
+
+TEST_F(BoardDetailTest, TagsPromptSplitsTrimsAndDropsEmptyPieces) {
+  struct Case {
+    std::string typed;
+    json sent;
+  };
+  for (const Case& c : {Case{" a ,, b c ,", json{"a", "b c"}}, Case{" , ,", json::array()},
+                        Case{"NONE", "none"}, Case{"x", json{"x"}}}) {
+    SCOPED_TRACE(c.typed);
+    service->clear();
+    openDetail(kFull);
+    at(7);
+    press("enter");
+    EXPECT_EQ(model.input.Value(), "a, b c");
+    EXPECT_EQ(model.input.Placeholder(), "Tags (comma-separated, 'none' to clear)...");
+    press("ctrl+u");
+    type(c.typed);
+    runWork(press("enter"));
+    ASSERT_EQ(calls(TaskEdit).size(), 1u);
+    EXPECT_EQ(calls(TaskEdit)[0].data, (json{{"id", "t1"}, {"tags", c.sent}, {"version", 7}}));
+  }
+}
+
+TEST_F(BoardDetailTest, AssigneeWithoutProjectIsTypedAndResolvedThroughAliases) {
+  config::Load().Aliases["bob"] = "robert@example.com";
+  struct Case {
+    std::string typed;
+    std::string sent;
+  };
+  for (const Case& c : {Case{"Bob", "robert@example.com"}, Case{"me", "me@example.com"},
+                        Case{"none", "none"}, Case{"zed@example.com", "zed@example.com"}}) {
+    SCOPED_TRACE(c.typed);
+    service->clear();
+    openDetail(task("t1", "x", "pending", {{"assignee", "old@example.com"}}));
+    at(3);
+    EXPECT_EQ(describe(press("enter")), "none");
+    EXPECT_EQ(model.inputMode, "detail-edit");
+    EXPECT_EQ(model.input.Value(), "old@example.com");
+    EXPECT_EQ(model.input.Placeholder(), "Assignee email ('none' to clear)...");
+    press("ctrl+u");
+    type(c.typed);
+    runWork(press("enter"));
+    EXPECT_EQ(calls(TaskEdit)[0].data, (json{{"id", "t1"}, {"assignee", c.sent}}));
+  }
+}
+
+TEST_F(BoardDetailTest, DescriptionEditorSavesWithCtrlS) {
+  resize(30, 40);
+  openDetail(kFull);
+  at(8);
+  press("enter");
+  EXPECT_EQ(model.inputMode, "detail-desc");
+  EXPECT_EQ(model.descInput.Width(), 40);
+  EXPECT_EQ(model.descInput.Value(), "First line\nsecond line");
+  const std::vector<std::string> shown = tui::splitLines(screen());
+  const auto title = std::find(shown.begin(), shown.end(), "Edit Description:");
+  ASSERT_NE(title, shown.end());
+  ASSERT_GE(shown.end() - title, 10);
+  EXPECT_EQ(*(title + 7), "");
+  EXPECT_EQ(*(title + 8), "ctrl+s save  esc cancel");
+  press("enter");
+  type("third");
+  EXPECT_EQ(model.descInput.Value(), "First line\nsecond line\nthird");
+  runWork(press("ctrl+s"));
+  EXPECT_EQ(
+      calls(TaskEdit)[0].data,
+      (json{{"id", "t1"}, {"description", "First line\nsecond line\nthird"}, {"version", 7}}));
+  EXPECT_EQ(model.inputMode, "");
+
+  resize(120, 40);
+  press("enter");
+  EXPECT_EQ(model.descInput.Width(), 114);
+  press("esc");
+  EXPECT_EQ(calls(TaskEdit).size(), 1u);
+  press("enter");
+  for (int i = 0; i < 30; ++i) {
+    press("backspace");
+  }
+  runWork(press("ctrl+s"));
+  EXPECT_EQ(calls(TaskEdit)[1].data, (json{{"id", "t1"}, {"description", "none"}, {"version", 7}}));
+}
+
+TEST_F(BoardDetailTest, RemoveAndQuitFromTheDetailView) {
+  openDetail(kFull);
+  runWork(press("r"));
+  EXPECT_EQ(calls(TaskDelete)[0].data, (json{{"id", "t1"}}));
+  EXPECT_TRUE(model.detailMode);
+  EXPECT_EQ(describe(press("ctrl+c")), "quit");
+  EXPECT_EQ(model.View(), "");
+}
+
+TEST_F(BoardDetailTest, ABoardEditSendsNoVersion) {
+  load({task("t1", "a", "pending", {{"version", 3}})});
+  press("e");
+  type("title");
+  press("enter");
+  type("b");
+  runWork(press("enter"));
+  EXPECT_EQ(calls(TaskEdit)[0].data, (json{{"id", "t1"}, {"title", "b"}}));
+}
+
+}  // namespace
