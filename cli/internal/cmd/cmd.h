@@ -47,9 +47,6 @@ void printUpdateNotice();
 // when its first word is exactly "y" or "Y".
 bool confirm(const std::string& prompt);
 
-// Handler of a command whose behaviour this build does not have yet: an error line, status 1.
-std::optional<std::string> notBuilt(command::Command& c, const std::vector<std::string>&);
-
 // The text without surrounding white space.
 std::string trimSpace(std::string_view s);
 

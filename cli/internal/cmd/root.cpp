@@ -101,14 +101,6 @@ void fail(std::string_view message) {
   throw command::Exit{1};
 }
 
-std::optional<std::string> notBuilt(command::Command& c, const std::vector<std::string>&) {
-  fail("'" + c.commandPath() + "' is not available in this build yet");
-}
-
-// The daily release check arrives with the updates feature; until then nothing is checked.
-void checkForUpdates() {}
-void printUpdateNotice() {}
-
 std::unique_ptr<command::Command> newRootCommand() {
   auto root = std::make_unique<command::Command>("task", "CLI for managing personal tasks");
   root->run = openBoard;
