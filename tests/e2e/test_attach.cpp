@@ -250,6 +250,14 @@ TEST_F(AttachTest, AnOutPathThatIsADirectoryIsRefused) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(firstLine(r.err), "Error: cannot create file: open " + dir + ": is a directory");
   EXPECT_TRUE(fs::is_empty(dir));
+
+  // The storage's refusal comes first: nothing is created before it answers 200.
+  server().scriptReply("file.url", 200,
+                       envelope({{"url", storageURL("/storage/gone")}, {"filename", "data.csv"}}));
+  server().scriptReply("/storage/gone", 404, kForbiddenXML, "application/xml");
+  r = run({"attach", task_, "--get", fileId, "--out", dir});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(firstLine(r.err), "Error: download failed (HTTP 404)");
 }
 
 TEST_F(AttachTest, ANameWithDirectoriesLandsInTheCurrentDirectoryUnderItsLastElement) {

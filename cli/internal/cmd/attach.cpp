@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -242,32 +243,48 @@ std::string formatBytes(int64_t n) {
 
 Download downloadFile(const std::string& url, const std::string& target) {
   Download result;
-  std::error_code ec;
-  if (std::filesystem::is_directory(target, ec)) {
-    result.error = fmt::format("cannot create file: open {}: is a directory", target);
-    return result;
-  }
-  platform::FileReplacement file(target, 0666);
-  if (file.openError()) {
-    result.error = "cannot create file: " + *file.openError();
-    return result;
-  }
+  // The target is created only once the storage has answered 200, so a refused or unreachable
+  // URL is reported as such whatever the target is.
+  std::optional<platform::FileReplacement> file;
+  std::optional<std::string> createError;
+  auto openTarget = [&] {
+    if (file || createError) {
+      return !createError;
+    }
+    std::error_code ec;
+    if (std::filesystem::is_directory(target, ec)) {
+      createError = fmt::format("cannot create file: open {}: is a directory", target);
+      return false;
+    }
+    file.emplace(target, 0666);
+    if (file->openError()) {
+      createError = "cannot create file: " + *file->openError();
+    }
+    return !createError;
+  };
   platform::FsError writeError;
   net::Request req;
   req.method = "GET";
   req.url = url;
   req.timeout = std::chrono::milliseconds(0);
   req.sink = [&](const char* data, size_t size) {
-    writeError = file.write(data, size);
+    if (!openTarget()) {
+      return false;
+    }
+    writeError = file->write(data, size);
     result.bytes += static_cast<int64_t>(size);
     return !writeError;
   };
   net::Response resp = net::defaultTransport()->send(req);
   if (resp.status != 0 && resp.status != 200) {
     result.error = fmt::format("download failed (HTTP {})", resp.status);
+  } else if (createError) {
+    result.error = *createError;
   } else if (resp.failure != net::Failure::None) {
     result.error = "download failed: " + (writeError ? *writeError : resp.errorText);
-  } else if (platform::FsError err = file.commit()) {
+  } else if (!openTarget()) {
+    result.error = *createError;
+  } else if (platform::FsError err = file->commit()) {
     result.error = "download failed: " + *err;
   }
   return result;
