@@ -2,7 +2,7 @@
 # Installs what building and testing need on Debian 12 (run as root, or with sudo available).
 set -euo pipefail
 packages=(
-  cmake ninja-build g++ pkg-config git openssl ca-certificates
+  cmake ninja-build g++ ccache pkg-config git openssl ca-certificates
   libcurl4-openssl-dev nlohmann-json3-dev libutf8proc-dev libfmt-dev libsqlite3-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   tmux bash-completion zsh fish

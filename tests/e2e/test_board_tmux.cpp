@@ -105,7 +105,7 @@ class BoardTerminal : public e2e::Test {
     return fmt::format(
         "env -i {} sh -c 'stty -a > {dir}/before; {} {}; echo \"board exited $?\"; "
         "stty -a > {dir}/after; exec cat'",
-        env, E2E_TASK_BINARY, args, fmt::arg("dir", tmpDir()));
+        env, e2e::taskBinary(), args, fmt::arg("dir", tmpDir()));
   }
 
   std::vector<json> calls(const std::string& action) {

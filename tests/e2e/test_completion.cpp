@@ -261,7 +261,7 @@ class ShellCompletionTest : public CompletionTest {
     key_ = signIn();
     writeAliases({{"ana maria", "maria@example.com"}, {"dev:ops", "ops@example.com"}});
     fs::create_directories(binDir());
-    fs::create_symlink(E2E_TASK_BINARY, binDir() + "/task");
+    fs::create_symlink(e2e::taskBinary(), binDir() + "/task");
     std::ofstream(workDir() + "/notes.txt") << "notes\n";
   }
 

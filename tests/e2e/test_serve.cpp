@@ -895,7 +895,7 @@ TEST_F(ServeSdkTest, OfficialClientDrivesTheServer) {
   }
   e2e::ProcessSpec spec = taskSpec({}, {{"TASK_VERSION", E2E_VERSION}});
   spec.program = node;
-  spec.argv = {"node", E2E_SOURCE_DIR "/tests/mcp-sdk/client.mjs", E2E_TASK_BINARY, sdk};
+  spec.argv = {"node", E2E_SOURCE_DIR "/tests/mcp-sdk/client.mjs", e2e::taskBinary(), sdk};
   spec.timeout = 120s;
   e2e::ProcessOutcome outcome = e2e::runPiped(spec);
   EXPECT_FALSE(outcome.timedOut);

@@ -54,7 +54,7 @@ class UpdatesTest : public e2e::Test {
     binDir_ = (fs::path(home()).parent_path() / "bin").string();
     fs::create_directory(binDir_);
     exe_ = binDir_ + "/task";
-    fs::copy_file(E2E_TASK_BINARY, exe_);
+    fs::copy_file(e2e::taskBinary(), exe_);
     original_ = inodeOf(exe_);
     useProgram(exe_);
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,6 +17,13 @@
 namespace e2e {
 
 using Env = std::map<std::string, std::string>;
+
+// The `task` executable under test: the one built beside these tests, or the one named by
+// TASK_E2E_BINARY (so a sanitized build of the client can be driven by this suite).
+inline std::string taskBinary() {
+  const char* chosen = std::getenv("TASK_E2E_BINARY");
+  return chosen && *chosen ? chosen : E2E_TASK_BINARY;
+}
 
 class Test : public ::testing::Test {
  protected:
@@ -61,7 +69,7 @@ class Test : public ::testing::Test {
   Env baseEnv() const;
   static RunResult checked(const ProcessOutcome& outcome, const std::vector<std::string>& args);
 
-  std::string program_ = E2E_TASK_BINARY;
+  std::string program_ = taskBinary();
   std::string root_;
   std::string home_;
   std::string tmp_;
