@@ -9,6 +9,7 @@
 
 #include "cli/internal/ui/styles.h"
 #include "tests/e2e/support/attachments.h"
+#include "tests/e2e/support/build.h"
 #include "tests/e2e/support/fixture.h"
 #include "tests/e2e/support/https.h"
 
@@ -38,7 +39,7 @@ std::string randomBytes(size_t n) {
 }
 
 std::string storageURL(const std::string& path) {
-  return fmt::format("https://127.0.0.1:{}{}", E2E_PORT, path);
+  return fmt::format("https://127.0.0.1:{}{}", e2e::kPort, path);
 }
 
 std::string envelope(const json& data) {

@@ -9,6 +9,7 @@
 
 #include <openssl/ssl.h>
 
+#include "tests/e2e/support/build.h"
 #include "tests/e2e/support/fixture.h"
 #include "tests/e2e/support/https.h"
 
@@ -23,7 +24,7 @@ int connectToServer() {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
-  addr.sin_port = htons(E2E_PORT);
+  addr.sin_port = htons(e2e::kPort);
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
     ::close(fd);

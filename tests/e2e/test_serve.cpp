@@ -18,6 +18,7 @@
 
 #include <fmt/format.h>
 
+#include "tests/e2e/support/build.h"
 #include "tests/e2e/support/fixture.h"
 #include "tests/support/files.h"
 
@@ -208,7 +209,7 @@ TEST_F(ServeTest, InitializeAnswersTheAskedRevisionWhenKnown) {
     }
     json result = s.initialize(params)["result"];
     EXPECT_EQ(result["protocolVersion"], c.want) << c.asked.dump();
-    EXPECT_EQ(result["serverInfo"], json({{"name", "task-manager"}, {"version", E2E_VERSION}}));
+    EXPECT_EQ(result["serverInfo"], json({{"name", "task-manager"}, {"version", e2e::kVersion}}));
     EXPECT_EQ(result["capabilities"], json::parse(R"({"tools":{"listChanged":false}})"));
     EXPECT_FALSE(result.contains("instructions"));
     EXPECT_EQ(s.finish(), 0);
@@ -893,9 +894,10 @@ TEST_F(ServeSdkTest, OfficialClientDrivesTheServer) {
     }
     GTEST_SKIP() << "run through tests/mcp-sdk/run.sh";
   }
-  e2e::ProcessSpec spec = taskSpec({}, {{"TASK_VERSION", E2E_VERSION}});
+  e2e::ProcessSpec spec = taskSpec({}, {{"TASK_VERSION", e2e::kVersion}});
   spec.program = node;
-  spec.argv = {"node", E2E_SOURCE_DIR "/tests/mcp-sdk/client.mjs", e2e::taskBinary(), sdk};
+  spec.argv = {"node", std::string(e2e::kSourceDir) + "/tests/mcp-sdk/client.mjs",
+               e2e::taskBinary(), sdk};
   spec.timeout = 120s;
   e2e::ProcessOutcome outcome = e2e::runPiped(spec);
   EXPECT_FALSE(outcome.timedOut);

@@ -17,6 +17,7 @@
 #include "cli/internal/config/config.h"
 #include "cli/internal/platform/releasekey.h"
 #include "devserver/releases.h"
+#include "tests/e2e/support/build.h"
 #include "tests/e2e/support/fixture.h"
 #include "tests/support/files.h"
 
@@ -36,15 +37,15 @@ int64_t unixNow() {
 
 // A version newer than the build's: its first number plus one.
 std::string newerVersion() {
-  const std::string current = E2E_VERSION;
+  const std::string current = e2e::kVersion;
   const size_t dot = current.find('.');
   return std::to_string(std::stoi(current.substr(0, dot)) + 1) +
          (dot == std::string::npos ? "" : current.substr(dot));
 }
 
 std::string notice(const std::string& latest) {
-  return fmt::format("\nUpdate available: {} → {} — run \"task update\" to upgrade\n", E2E_VERSION,
-                     latest);
+  return fmt::format("\nUpdate available: {} → {} — run \"task update\" to upgrade\n",
+                     e2e::kVersion, latest);
 }
 
 class UpdatesTest : public e2e::Test {
@@ -119,7 +120,7 @@ TEST_F(UpdatesTest, NoticeFollowsASuccessfulCommandOnlyWhenTheCachedVersionIsNew
   };
   const Case cases[] = {
       {newerVersion(), notice(newerVersion())},
-      {E2E_VERSION, ""},
+      {e2e::kVersion, ""},
       {"", ""},
   };
   // A handler that returns an error, and one that ends the process itself.
@@ -148,7 +149,7 @@ TEST_F(UpdatesTest, FetchesTheManifestOnlyWhenTheCacheIsMoreThanADayOld) {
         std::chrono::system_clock::time_point(std::chrono::seconds(unixNow() + 1)));
     server().clearRequests();
     const int64_t written = unixNow();
-    setUpdateCache(written - kDay, E2E_VERSION);
+    setUpdateCache(written - kDay, e2e::kVersion);
     auto result = run({"help"});
     checked = unixNow() == written;
     if (checked) {
@@ -160,7 +161,7 @@ TEST_F(UpdatesTest, FetchesTheManifestOnlyWhenTheCacheIsMoreThanADayOld) {
   EXPECT_TRUE(checked) << "no run finished within the second it started in";
 
   const int64_t before = unixNow();
-  setUpdateCache(before - kDay - 1, E2E_VERSION);
+  setUpdateCache(before - kDay - 1, e2e::kVersion);
   auto result = run({"help"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, notice(newerVersion()));
@@ -209,7 +210,7 @@ TEST_F(UpdatesTest, ASlowManifestHoldsTheCommandUpForAboutThreeSecondsAtMost) {
 // `board` and the root need a terminal: with a pipe for input they stop before the board
 // starts, so any manifest request would be the pre-run check's.
 TEST_F(UpdatesTest, ExemptCommandsNeverFetchTheManifestBeforeRunning) {
-  publish(E2E_VERSION);
+  publish(e2e::kVersion);
   const std::vector<std::vector<std::string>> exempt = {
       {"version"}, {"serve"}, {"completion", "bash"}, {"board"}, {}};
   for (const auto& args : exempt) {
@@ -217,7 +218,7 @@ TEST_F(UpdatesTest, ExemptCommandsNeverFetchTheManifestBeforeRunning) {
     EXPECT_EQ(manifestFetches(), 0) << (args.empty() ? "task" : args[0]);
   }
   auto version = run({"version"});
-  EXPECT_EQ(version.out, fmt::format("task {}\n", E2E_VERSION));
+  EXPECT_EQ(version.out, fmt::format("task {}\n", e2e::kVersion));
   EXPECT_EQ(version.err, "");
   EXPECT_EQ(version.status, 0);
   // `update` fetches the manifest itself, once.
@@ -240,7 +241,7 @@ TEST_F(UpdatesTest, UpdateInstallsTheNewerRelease) {
       fmt::format("Checking for updates...\nDownloading {}...\n\r  ", newerVersion())))
       << result.out.substr(0, 200);
   EXPECT_TRUE(result.out.ends_with(fmt::format("\r  {} 1.5/1.5 MB (100%)\nUpdated: {} → {}\n", full,
-                                               E2E_VERSION, newerVersion())))
+                                               e2e::kVersion, newerVersion())))
       << result.out.substr(result.out.size() - std::min<size_t>(result.out.size(), 200));
 
   EXPECT_EQ(testfiles::readFile(exe_), published_);
@@ -359,13 +360,13 @@ TEST_F(UpdatesTest, UpdateFailsOnAManifestItCannotUse) {
 }
 
 TEST_F(UpdatesTest, UpdateReportsAlreadyUpToDateAndRemembersTheFetchedVersion) {
-  for (const std::string& version : {std::string(E2E_VERSION), std::string("0.0.0")}) {
+  for (const std::string& version : {std::string(e2e::kVersion), std::string("0.0.0")}) {
     publish(version);
     const int64_t before = unixNow();
     auto result = run({"update"});
     EXPECT_EQ(result.status, 0) << version;
     EXPECT_EQ(result.out,
-              fmt::format("Checking for updates...\nAlready up to date ({})\n", E2E_VERSION));
+              fmt::format("Checking for updates...\nAlready up to date ({})\n", e2e::kVersion));
     EXPECT_EQ(result.err, "");
     auto cfg = readConfigJson();
     EXPECT_EQ(cfg["update_latest_version"], version);

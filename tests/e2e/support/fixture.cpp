@@ -1,4 +1,5 @@
 #include "tests/e2e/support/fixture.h"
+#include "tests/e2e/support/build.h"
 #include "tests/support/files.h"
 
 #include <sys/stat.h>
@@ -38,9 +39,9 @@ std::string makeDir(const std::string& root, const std::string& name) {
 
 devserver::Options serverOptions(const std::string& root, const std::string& certificate) {
   devserver::Options options;
-  options.port = E2E_PORT;
-  options.certFile = fmt::format("{}/{}.pem", E2E_CERT_DIR, certificate);
-  options.keyFile = fmt::format("{}/{}.key", E2E_CERT_DIR, certificate);
+  options.port = kPort;
+  options.certFile = fmt::format("{}/{}.pem", kCertDir, certificate);
+  options.keyFile = fmt::format("{}/{}.key", kCertDir, certificate);
   options.dataDir = makeDir(root, "service");
   options.codesFile = (fs::path(root) / "codes.txt").string();
   return options;

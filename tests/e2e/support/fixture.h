@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "devserver/server.h"
+#include "tests/e2e/support/build.h"
 #include "tests/e2e/support/process.h"
 
 // Base of every end-to-end test: a fresh home directory and a fresh devserver per test, and
@@ -22,7 +23,7 @@ using Env = std::map<std::string, std::string>;
 // TASK_E2E_BINARY (so a sanitized build of the client can be driven by this suite).
 inline std::string taskBinary() {
   const char* chosen = std::getenv("TASK_E2E_BINARY");
-  return chosen && *chosen ? chosen : E2E_TASK_BINARY;
+  return chosen && *chosen ? chosen : kBuiltTaskBinary;
 }
 
 class Test : public ::testing::Test {

@@ -1,6 +1,7 @@
 #include "tests/e2e/support/https.h"
 
 #include <memory>
+#include <string>
 
 namespace e2e {
 
@@ -21,7 +22,8 @@ HttpsReply httpsRequest(const HttpsRequest& request) {
     headers = curl_slist_append(headers, header.c_str());
   }
   curl_easy_setopt(curl.get(), CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(curl.get(), CURLOPT_CAINFO, E2E_CERT_DIR "/ca.pem");
+  const std::string caFile = std::string(kCertDir) + "/ca.pem";
+  curl_easy_setopt(curl.get(), CURLOPT_CAINFO, caFile.c_str());
   curl_easy_setopt(curl.get(), CURLOPT_CUSTOMREQUEST, request.method.c_str());
   if (request.method != "GET") {
     curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, request.body.c_str());

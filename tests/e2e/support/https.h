@@ -6,6 +6,8 @@
 
 #include <curl/curl.h>
 
+#include "tests/e2e/support/build.h"
+
 // A plain HTTPS client for talking to the devserver directly, trusting the test CA.
 namespace e2e {
 
@@ -18,7 +20,7 @@ struct HttpsReply {
 
 struct HttpsRequest {
   std::string method = "POST";
-  std::string url = E2E_API_URL;
+  std::string url = kApiURL;
   std::string body;
   std::vector<std::string> headers;  // "Name: value"
   std::chrono::milliseconds timeout{10000};
