@@ -22,9 +22,10 @@ using json = nlohmann::json;
 constexpr unsigned kDirMode = 0700;
 constexpr unsigned kFileMode = 0600;
 
-// The one record every caller shares; filled by the first Load.
+// The one record every caller shares; filled by the first Load. Never destroyed, since
+// background threads may still read it while the process exits.
 Config& sharedRecord() {
-  static Config record;
+  static Config& record = *new Config;
   return record;
 }
 

@@ -1,4 +1,5 @@
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
@@ -151,7 +152,8 @@ CURLcode addExtraCA(CURL*, void* sslctx, void* path) {
 }
 
 const std::string& extraCAFile() {
-  static const std::string path(buildinfo::CABundle());
+  // Never destroyed: exchanges on abandoned background threads may outlive exit().
+  static const std::string& path = *new std::string(buildinfo::CABundle());
   return path;
 }
 
@@ -203,7 +205,8 @@ bool setMethod(CURL* easy, const Request& req) {
 }
 
 bool configure(CURL* easy, Exchange& ex, curl_slist* headers, char* errorBuffer) {
-  static const std::string userAgent = "task/" + std::string(buildinfo::Version());
+  static const std::string& userAgent =
+      *new std::string("task/" + std::string(buildinfo::Version()));
   const Request& req = ex.req;
   bool ok = curl_easy_setopt(easy, CURLOPT_URL, req.url.c_str()) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK &&
@@ -272,11 +275,14 @@ class CurlTransport final : public Transport {
 }  // namespace
 
 std::shared_ptr<const Transport> defaultTransport() {
-  static const std::shared_ptr<const Transport> transport = [] {
+  // Neither the transport nor OpenSSL's global state is torn down at exit: a background
+  // exchange the board abandoned may still be running while the process ends.
+  static const auto* transport = [] {
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    return std::make_shared<const CurlTransport>();
+    return new std::shared_ptr<const Transport>(std::make_shared<const CurlTransport>());
   }();
-  return transport;
+  return *transport;
 }
 
 }  // namespace net
