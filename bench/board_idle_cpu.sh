@@ -41,7 +41,7 @@ login_pid=$!
 exec 3>"$work/code"
 code=""
 for _ in $(seq 100); do
-  code=$(awk '$1 == "demo@example.com" {c = $2} END {print c}' "$work/codes.txt" 2>/dev/null)
+  code=$(awk '$1 == "demo@example.com" {c = $2} END {print c}' "$work/codes.txt" 2>/dev/null || true)
   [ -n "$code" ] && break
   sleep 0.1
 done
