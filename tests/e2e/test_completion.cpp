@@ -358,9 +358,11 @@ TEST_F(ShellCompletionTest, BashAndZshOnATerminal) {
   const Tasks tasks = addTasksForDone();
   // Each line is followed by Ctrl-T (show the line), Ctrl-A and Ctrl-K (clear it; these keys,
   // unlike Ctrl-U, mean nothing to the terminal before the shell has taken it over).
+  // The task IDs are random: when they share a first character, the first Tab inserts it and
+  // only a later one lists them, so `done` gets three.
   std::string typed;
   for (const char* line :
-       {"task st\t", "task done \t\t", "task alias rm an\t", "task alias rm dev:\t",
+       {"task st\t", "task done \t\t\t", "task alias rm an\t", "task alias rm dev:\t",
         "task alias rm \t\t", "task attach 12 no\t", "task show no\t"})
     typed += std::string(line) + "\x14\x01\x0b";
   typed += "exit\r";
