@@ -4,6 +4,7 @@
 
 #include "cli/internal/cmd/board_model.h"
 #include "cli/internal/cmd/cmd.h"
+#include "cli/internal/cmd/taskview.h"
 #include "cli/internal/config/config.h"
 #include "cli/internal/tui/text.h"
 #include "cli/internal/ui/styles.h"
@@ -36,16 +37,7 @@ std::string priorityValue(std::string priority) {
   if (priority.empty()) {
     priority = "medium";
   }
-  if (priority == "low") {
-    return ui::DimStyle.Render(priority);
-  }
-  if (priority == "high") {
-    return ui::ErrorStyle.Render(priority);
-  }
-  if (priority == "medium") {
-    return ui::WarnStyle.Render(priority);
-  }
-  return priority;
+  return inPriorityStyle(priority, priority);
 }
 
 // The first line of a description, shortened to 57 bytes (never inside a character).

@@ -11,8 +11,6 @@ namespace cmd {
 
 namespace {
 
-constexpr const char* kColumnStatus[kColumnCount] = {"pending", "in_progress", "on_hold"};
-
 // Board edit field names and the task field each one changes.
 const std::pair<std::string_view, std::string_view> kEditFields[] = {
     {"title", "title"},      {"priority", "priority"}, {"project", "project"},
@@ -165,7 +163,7 @@ boardCmd boardModel::submitBoardPrompt(const std::string& text) {
     if (text.empty()) {
       return {};
     }
-    return addTask(client, text, kColumnStatus[colCursor], projectFilter);
+    return addTask(client, text, std::string(kColumnStatus[colCursor]), projectFilter);
   }
   if (inputMode == mode::kFilter) {
     closePrompt();

@@ -13,21 +13,12 @@ struct overloaded : Handlers... {
   using Handlers::operator()...;
 };
 
-int columnOf(const json& task) {
-  const std::string status = api::str(task, "status");
-  if (status == "pending") {
-    return 0;
-  }
-  if (status == "in_progress") {
-    return 1;
-  }
-  if (status == "on_hold") {
-    return 2;
-  }
-  return -1;
-}
-
 }  // namespace
+
+int columnOf(const json& task) {
+  auto column = std::find(kColumnStatus.begin(), kColumnStatus.end(), api::str(task, "status"));
+  return column == kColumnStatus.end() ? -1 : static_cast<int>(column - kColumnStatus.begin());
+}
 
 boardModel newBoardModel(const std::string& projectFilter) {
   return newBoardModel(projectFilter, api::newAPIClient());

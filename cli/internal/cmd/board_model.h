@@ -81,6 +81,11 @@ inline constexpr std::string_view kDetailMember = "detail-member";
 }  // namespace mode
 
 inline constexpr int kColumnCount = 3;
+// The status each column holds, left to right.
+inline constexpr std::array<std::string_view, kColumnCount> kColumnStatus = {
+    "pending", "in_progress", "on_hold"};
+// The column a task belongs in by its status; -1 for a task no column shows (done).
+int columnOf(const json& task);
 // Fields of the detail view, in order (detailCursor indexes them).
 struct detailField {
   std::string_view key;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "cli/internal/cmd/board_model.h"
+#include "cli/internal/cmd/taskview.h"
 #include "cli/internal/tui/layout.h"
 #include "cli/internal/tui/text.h"
 #include "cli/internal/ui/styles.h"
@@ -17,11 +18,6 @@ constexpr int kCyan = 14;
 constexpr int kCardLines = 4;
 constexpr const char* kColumnTitles[kColumnCount] = {"Pending", "In Progress", "On Hold"};
 
-std::string priorityOf(const json& task) {
-  const std::string priority = api::str(task, "priority");
-  return priority.empty() ? "medium" : priority;
-}
-
 std::string countsLine(const std::vector<json>& tasks) {
   int active = 0;
   int done = 0;
@@ -29,12 +25,11 @@ std::string countsLine(const std::vector<json>& tasks) {
   int medium = 0;
   int low = 0;
   for (const json& task : tasks) {
-    const std::string status = api::str(task, "status");
-    if (status == "done") {
+    if (api::str(task, "status") == "done") {
       ++done;
       continue;
     }
-    if (status != "pending" && status != "in_progress" && status != "on_hold") {
+    if (columnOf(task) < 0) {
       continue;
     }
     ++active;
@@ -78,17 +73,7 @@ std::string promptLabel(const std::string& inputMode, const std::string& editFie
 }
 
 std::string cardMarker(const json& task) {
-  const std::string priority = priorityOf(task);
-  if (priority == "medium") {
-    return ui::WarnStyle.Render("●");
-  }
-  if (priority == "high") {
-    return ui::ErrorStyle.Render("●");
-  }
-  if (priority == "low") {
-    return ui::DimStyle.Render("●");
-  }
-  return "●";
+  return inPriorityStyle(priorityOf(task), "●");
 }
 
 std::string cardTitle(const json& task, int innerWidth) {

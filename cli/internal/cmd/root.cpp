@@ -7,6 +7,7 @@
 #include "cli/internal/api/actions.h"
 #include "cli/internal/api/client.h"
 #include "cli/internal/cmd/cmd.h"
+#include "cli/internal/cmd/handle.h"
 #include "cli/internal/config/config.h"
 #include "cli/internal/ui/styles.h"
 
@@ -34,9 +35,7 @@ void promptForHandle(const api::Client& client) {
       std::cerr << "\n";
       fail("a handle is required to continue; run the command again to choose one");
     }
-    handle = config::lowerUnicode(trimSpace(*line));
-    if (!handle.empty() && handle[0] == '@')
-      handle.erase(0, 1);
+    handle = normalizeHandle(*line);
     if (handle.empty()) {
       std::cerr << "Handle is required\n";
       continue;

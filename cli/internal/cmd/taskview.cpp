@@ -17,23 +17,9 @@ using nlohmann::json;
 
 const ui::Style kDoneTitleStyle = ui::Style().Faint().Strikethrough();
 
-std::string priorityOf(const json& task) {
-  std::string priority = str(task, "priority");
-  return priority.empty() ? "medium" : priority;
-}
-
 std::string priorityCell(const json& task) {
-  std::string priority = priorityOf(task);
-  if (priority == "high") {
-    return ui::ErrorStyle.Render(priority);
-  }
-  if (priority == "medium") {
-    return ui::WarnStyle.Render(priority);
-  }
-  if (priority == "low") {
-    return ui::DimStyle.Render(priority);
-  }
-  return priority;
+  const std::string priority = priorityOf(task);
+  return inPriorityStyle(priority, priority);
 }
 
 std::string titleCell(const json& task) {
@@ -85,6 +71,24 @@ std::vector<std::string> textTags(const json& task) {
 }
 
 }  // namespace
+
+std::string priorityOf(const json& task) {
+  std::string priority = str(task, "priority");
+  return priority.empty() ? "medium" : priority;
+}
+
+std::string inPriorityStyle(std::string_view priority, std::string_view text) {
+  if (priority == "high") {
+    return ui::ErrorStyle.Render(text);
+  }
+  if (priority == "medium") {
+    return ui::WarnStyle.Render(text);
+  }
+  if (priority == "low") {
+    return ui::DimStyle.Render(text);
+  }
+  return std::string(text);
+}
 
 std::string assigneeCell(const json& task) {
   std::string handle = str(task, "assignee_handle");
