@@ -3,7 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "cli/internal/cmd/board_model.h"
+#include "cli/internal/cmd/board/model.h"
 #include "cli/internal/config/config.h"
 #include "cli/internal/ui/styles.h"
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/internal/config/config.h"
+#include "cli/internal/text/lower.h"
 #include "tests/e2e/support/actioncount.h"
 #include "tests/e2e/support/fixture.h"
 #include "tests/e2e/support/https.h"
@@ -296,7 +297,7 @@ TEST_F(AccountsTest, AliasesAddListAndRemove) {
                              {"bob", "bob@example.com"}}) {
     auto r = run({"alias", "add", name, email});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "Alias saved: " + config::lowerUnicode(name) + " → " + email + "\n");
+    EXPECT_EQ(r.out, "Alias saved: " + text::lowerUnicode(name) + " → " + email + "\n");
   }
   EXPECT_EQ(
       readConfigJson()["aliases"],

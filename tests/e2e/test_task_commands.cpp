@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "cli/internal/cmd/helpers.h"
+#include "cli/internal/dates/dates.h"
 #include "cli/internal/ui/styles.h"
 #include "tests/e2e/support/fixture.h"
 #include "tests/e2e/support/https.h"
@@ -32,7 +32,7 @@ chr::sys_days todayIn(const char* zone) {
   }
   ::setenv("TZ", zone, 1);
   ::tzset();
-  cmd::Date d = cmd::localToday();
+  dates::Date d = dates::localToday();
   saved ? ::setenv("TZ", saved->c_str(), 1) : ::unsetenv("TZ");
   ::tzset();
   return chr::sys_days{chr::year{d.year} / d.month / d.day};

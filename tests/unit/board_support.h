@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/internal/api/client.h"
-#include "cli/internal/cmd/board_model.h"
+#include "cli/internal/cmd/board/model.h"
 #include "cli/internal/config/config.h"
 #include "cli/internal/ui/styles.h"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/internal/api/actions.h"
-#include "cli/internal/cmd/board_calendar.h"
+#include "cli/internal/cmd/board/calendar.h"
 #include "tests/unit/board_support.h"
 
 namespace {
@@ -212,7 +212,7 @@ TEST_F(BoardKeysTest, EditRefusesUnknownFieldNames) {
 }
 
 TEST_F(BoardKeysTest, EditDueParsesTheDateUnlessItIsNone) {
-  const cmd::Date today = cmd::localToday();
+  const dates::Date today = dates::localToday();
   press("e");
   type("due");
   press("enter");

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/internal/api/actions.h"
-#include "cli/internal/cmd/board_calendar.h"
+#include "cli/internal/cmd/board/calendar.h"
 #include "cli/internal/tui/text.h"
 #include "tests/unit/board_support.h"
 
@@ -15,7 +15,7 @@ using boardtest::describe;
 using boardtest::json;
 using boardtest::runWork;
 using boardtest::task;
-using cmd::Date;
+using dates::Date;
 using namespace api::actions;
 
 TEST(BoardCalendar, MovesAcrossMonthAndYearEnds) {
@@ -126,7 +126,7 @@ TEST_F(BoardPickersTest, DatePickerStartsOnTheDueDateAndSendsTheChosenDay) {
 }
 
 TEST_F(BoardPickersTest, DatePickerStartsTodayWithoutADateAndClearsOrCancels) {
-  const Date today = cmd::localToday();
+  const Date today = dates::localToday();
   openOn({{"due_date", "next week"}}, 5);
   EXPECT_EQ((Date{model.calYear, model.calMonth, model.calDay}), today);
   press("]");

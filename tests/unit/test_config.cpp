@@ -270,15 +270,4 @@ TEST(ConfigResolveAlias, FirstMatchingRuleWins) {
   }
 }
 
-TEST(ConfigLowerUnicode, LowerCasesBeyondASCII) {
-  EXPECT_EQ(config::lowerUnicode("MiXeD.Case-1"), "mixed.case-1");
-  EXPECT_EQ(config::lowerUnicode("\xc3\x80\xc3\x89\xc3\x8e"), "\xc3\xa0\xc3\xa9\xc3\xae");  // ÀÉÎ
-  EXPECT_EQ(config::lowerUnicode("\xce\xa3\xce\x91"), "\xcf\x83\xce\xb1");                  // ΣΑ
-  EXPECT_EQ(config::lowerUnicode("\xd0\x96"), "\xd0\xb6");                                  // Ж
-  EXPECT_EQ(config::lowerUnicode("A\xff"
-                                 "B"),
-            "a\xff"
-            "b");  // invalid bytes kept
-}
-
 }  // namespace

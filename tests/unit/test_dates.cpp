@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/internal/cmd/helpers.h"
+#include "cli/internal/dates/dates.h"
 #include "cli/internal/ui/styles.h"
 
 namespace {
 
-using cmd::Date;
+using dates::Date;
 
 constexpr Date kFriday{2026, 3, 6};
 const std::string kUsage = " (use YYYY-MM-DD, today, tomorrow, monday..sunday, +3d, +2w, +1m)";
@@ -76,7 +76,7 @@ const ParseCase kParseCases[] = {
 
 TEST(ParseRelativeDate, FollowsTheRulesAroundAFixedToday) {
   for (const auto& c : kParseCases) {
-    auto parsed = cmd::parseRelativeDate(c.input, c.today);
+    auto parsed = dates::parseRelativeDate(c.input, c.today);
     if (c.error.empty()) {
       EXPECT_EQ(parsed.date, c.date) << c.input;
       EXPECT_FALSE(parsed.error.has_value()) << c.input << ": " << *parsed.error;
@@ -107,11 +107,11 @@ TEST(FormatDueDate, ShowsTodayTomorrowMonthDayOrOverdue) {
       {"", ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(cmd::formatDueDate(c.date, kFriday), c.shown) << c.date;
+    EXPECT_EQ(dates::formatDueDate(c.date, kFriday), c.shown) << c.date;
   }
-  EXPECT_EQ(cmd::formatDueDate("2027-01-01", {2026, 12, 31}), "\x1b[38;5;14mTomorrow\x1b[0m");
+  EXPECT_EQ(dates::formatDueDate("2027-01-01", {2026, 12, 31}), "\x1b[38;5;14mTomorrow\x1b[0m");
   ui::setColorEnabled(false);
-  EXPECT_EQ(cmd::formatDueDate("2026-03-05", kFriday), "Mar 5!");
+  EXPECT_EQ(dates::formatDueDate("2026-03-05", kFriday), "Mar 5!");
 }
 
 // Sets TZ for the life of the object and puts the previous value back.
@@ -155,7 +155,7 @@ TEST(LocalToday, IsTheCalendarDateOfTheProcessZone) {
   for (const auto& z : zones) {
     ZoneScope scope(z.tz);
     std::time_t before = std::time(nullptr);
-    Date today = cmd::localToday();
+    Date today = dates::localToday();
     if (dateAtOffset(before, z.offsetHours) != dateAtOffset(std::time(nullptr), z.offsetHours)) {
       continue;  // midnight passed during the call
     }
@@ -163,8 +163,8 @@ TEST(LocalToday, IsTheCalendarDateOfTheProcessZone) {
     ui::setColorEnabled(false);
     char due[11];
     std::snprintf(due, sizeof due, "%04d-%02d-%02d", today.year, today.month, today.day);
-    EXPECT_EQ(cmd::formatDueDate(due), "Today") << z.tz;
-    EXPECT_EQ(cmd::parseRelativeDate("today").date, due) << z.tz;
+    EXPECT_EQ(dates::formatDueDate(due), "Today") << z.tz;
+    EXPECT_EQ(dates::parseRelativeDate("today").date, due) << z.tz;
   }
 }
 

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/internal/api/client.h"
-#include "cli/internal/cmd/serve_tools.h"
+#include "cli/internal/cmd/serve/tools.h"
 
 namespace {
 

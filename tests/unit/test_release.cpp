@@ -2,8 +2,9 @@
 
 #include <string>
 
-#include "cli/internal/cmd/helpers.h"
-#include "cli/internal/cmd/version.h"
+#include "cli/internal/cmd/release/manifest.h"
+#include "cli/internal/cmd/release/selfupdate.h"
+#include "cli/internal/versions/versions.h"
 
 namespace {
 
@@ -25,8 +26,8 @@ TEST(CompareVersions, OrdersDotSeparatedNumbers) {
       {"0.2.19.1", "0.2.19", 1},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(cmd::compareVersions(c.a, c.b), c.want) << c.a << " vs " << c.b;
-    EXPECT_EQ(cmd::compareVersions(c.b, c.a), -c.want) << c.b << " vs " << c.a;
+    EXPECT_EQ(versions::compareVersions(c.a, c.b), c.want) << c.a << " vs " << c.b;
+    EXPECT_EQ(versions::compareVersions(c.b, c.a), -c.want) << c.b << " vs " << c.a;
   }
 }
 

@@ -10,7 +10,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr cmd::Date kToday{2026, 3, 6};
+constexpr dates::Date kToday{2026, 3, 6};
 
 class TaskFormat : public ::testing::Test {
  protected:

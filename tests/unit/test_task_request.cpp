@@ -10,7 +10,7 @@ namespace {
 using cmd::EditFlag;
 using nlohmann::json;
 
-constexpr cmd::Date kFriday{2026, 3, 6};
+constexpr dates::Date kFriday{2026, 3, 6};
 const std::string kDateError =
     "invalid date: someday (use YYYY-MM-DD, today, tomorrow, monday..sunday, +3d, +2w, +1m)";
 

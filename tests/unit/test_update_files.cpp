@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/internal/cmd/checksum.h"
+#include "cli/internal/cmd/release/checksum.h"
 #include "cli/internal/platform/executable.h"
 #include "cli/internal/platform/tempfile.h"
 #include "tests/support/files.h"

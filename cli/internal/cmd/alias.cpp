@@ -3,6 +3,7 @@
 #include "cli/internal/cmd/aliasformat.h"
 #include "cli/internal/cmd/cmd.h"
 #include "cli/internal/config/config.h"
+#include "cli/internal/text/lower.h"
 #include "cli/internal/ui/styles.h"
 
 namespace cmd {
@@ -10,7 +11,7 @@ namespace cmd {
 namespace {
 
 std::optional<std::string> addAlias(command::Command&, const std::vector<std::string>& args) {
-  const std::string name = config::lowerUnicode(args[0]);
+  const std::string name = text::lowerUnicode(args[0]);
   const std::string& email = args[1];
   if (auto refusal = aliasRefusal(name, email))
     fail(*refusal);
@@ -26,7 +27,7 @@ std::optional<std::string> listAliases(command::Command&, const std::vector<std:
 }
 
 std::optional<std::string> removeAlias(command::Command&, const std::vector<std::string>& args) {
-  const std::string name = config::lowerUnicode(args[0]);
+  const std::string name = text::lowerUnicode(args[0]);
   auto [found, err] = config::RemoveAlias(name);
   if (err)
     fail(*err);

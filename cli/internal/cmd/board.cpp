@@ -1,4 +1,4 @@
-#include "cli/internal/cmd/board_model.h"
+#include "cli/internal/cmd/board/model.h"
 #include "cli/internal/cmd/cmd.h"
 #include "cli/internal/config/config.h"
 #include "cli/internal/tui/program.h"

@@ -36,19 +36,12 @@ void addAdminCommands(command::Command& root);      // admin.cpp
 // Runs the full-screen board until the user quits; returns a failure to run, if any.
 std::optional<std::string> runBoard(const std::string& project, bool mine);
 
-// Update check of the pre-run hook and the notice it may leave for after the command.
-void checkForUpdates();
-void printUpdateNotice();
-
 // Prints the error line and ends the command with status 1.
 [[noreturn]] void fail(std::string_view message);
 
 // Writes the prompt, a space and "[y/N] " on standard output and reads one line; true only
 // when its first word is exactly "y" or "Y".
 bool confirm(const std::string& prompt);
-
-// The text without surrounding white space.
-std::string trimSpace(std::string_view s);
 
 // Reads one line from standard input (the one reader every prompt shares); nullopt at the
 // end of input.

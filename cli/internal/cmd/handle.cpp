@@ -2,12 +2,14 @@
 
 #include "cli/internal/cmd/cmd.h"
 #include "cli/internal/config/config.h"
+#include "cli/internal/text/lower.h"
+#include "cli/internal/text/trim.h"
 #include "cli/internal/ui/styles.h"
 
 namespace cmd {
 
 std::string normalizeHandle(std::string_view typed) {
-  std::string handle = config::lowerUnicode(trimSpace(typed));
+  std::string handle = text::lowerUnicode(text::trimSpace(typed));
   if (!handle.empty() && handle.front() == '@')
     handle.erase(0, 1);
   return handle;

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "cli/internal/cmd/cmd.h"
+#include "cli/internal/text/trim.h"
 #include "cli/internal/ui/styles.h"
 
 namespace cmd {
@@ -12,7 +13,7 @@ std::optional<std::string> ask(std::string_view prompt) {
   auto line = readLine();
   if (!line)
     return std::nullopt;
-  return trimSpace(*line);
+  return text::trimSpace(*line);
 }
 
 std::string answer(std::string_view prompt) {

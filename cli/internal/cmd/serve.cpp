@@ -3,7 +3,7 @@
 
 #include "cli/internal/buildinfo.h"
 #include "cli/internal/cmd/cmd.h"
-#include "cli/internal/cmd/serve_tools.h"
+#include "cli/internal/cmd/serve/tools.h"
 #include "cli/internal/mcp/server.h"
 
 namespace cmd {

@@ -4,10 +4,10 @@
 #include "cli/internal/api/actions.h"
 #include "cli/internal/api/client.h"
 #include "cli/internal/cmd/cmd.h"
-#include "cli/internal/cmd/helpers.h"
 #include "cli/internal/cmd/taskrequest.h"
 #include "cli/internal/cmd/taskview.h"
 #include "cli/internal/config/config.h"
+#include "cli/internal/dates/dates.h"
 #include "cli/internal/ui/styles.h"
 
 namespace cmd {
@@ -38,13 +38,13 @@ Result runList(command::Command& c, const Args&) {
   ListFlags flags{c.getBool("all"), c.getString("project"), c.getBool("mine"), c.getString("tag")};
   json data = requestOrFail(listTaskRequest(flags, config::Load().Email));
   json reply = callOrFail(api::actions::TaskList, data);
-  std::cout << taskListText(reply, localToday(), ui::termWidth()) << std::flush;
+  std::cout << taskListText(reply, dates::localToday(), ui::termWidth()) << std::flush;
   return std::nullopt;
 }
 
 Result runShow(command::Command&, const Args& args) {
   json reply = callOrFail(api::actions::TaskGet, {{"id", args[0]}});
-  std::cout << taskDetailsText(reply, localToday()) << std::flush;
+  std::cout << taskDetailsText(reply, dates::localToday()) << std::flush;
   return std::nullopt;
 }
 
@@ -56,9 +56,9 @@ Result runAdd(command::Command& c, const Args& args) {
                  c.getString("due"),
                  c.getString("every"),
                  c.getStringList("tag")};
-  json data = requestOrFail(addTaskRequest(flags, localToday()));
+  json data = requestOrFail(addTaskRequest(flags, dates::localToday()));
   json reply = callOrFail(api::actions::TaskAdd, data);
-  std::cout << createdTaskLine(api::AsMap(reply), localToday()) << std::flush;
+  std::cout << createdTaskLine(api::AsMap(reply), dates::localToday()) << std::flush;
   return std::nullopt;
 }
 
@@ -70,7 +70,7 @@ Result runEdit(command::Command& c, const Args& args) {
   EditFlags flags{editFlag(c, "title"), editFlag(c, "project"), editFlag(c, "priority"),
                   editFlag(c, "desc"),  editFlag(c, "due"),     editFlag(c, "every"),
                   c.changed("tag"),     c.getStringList("tag")};
-  json data = requestOrFail(editTaskRequest(args[0], flags, localToday()));
+  json data = requestOrFail(editTaskRequest(args[0], flags, dates::localToday()));
   if (data.size() == 1) {
     std::cout << ui::WarnStyle.Render("No changes specified.") << "\n" << std::flush;
     throw command::Exit{1};
@@ -97,7 +97,7 @@ command::RunFunc setStatus(StatusChange change) {
 
 Result runDone(command::Command&, const Args& args) {
   json reply = callOrFail(api::actions::TaskDone, {{"id", args[0]}});
-  std::cout << completedText(reply, localToday()) << std::flush;
+  std::cout << completedText(reply, dates::localToday()) << std::flush;
   return std::nullopt;
 }
 

@@ -1,6 +1,8 @@
 #include "cli/internal/cmd/taskrequest.h"
 
 #include "cli/internal/config/config.h"
+#include "cli/internal/dates/dates.h"
+#include "cli/internal/text/lower.h"
 
 namespace cmd {
 
@@ -17,12 +19,12 @@ TaskRequest refused(std::string message) {
 }
 
 bool isNone(const std::string& value) {
-  return config::lowerUnicode(value) == "none";
+  return text::lowerUnicode(value) == "none";
 }
 
 }  // namespace
 
-TaskRequest addTaskRequest(const AddFlags& flags, Date today) {
+TaskRequest addTaskRequest(const AddFlags& flags, dates::Date today) {
   if (!isPriority(flags.priority)) {
     return refused("Invalid priority: " + flags.priority);
   }
@@ -34,7 +36,7 @@ TaskRequest addTaskRequest(const AddFlags& flags, Date today) {
     data["description"] = flags.description;
   }
   if (!flags.due.empty()) {
-    auto due = parseRelativeDate(flags.due, today);
+    auto due = dates::parseRelativeDate(flags.due, today);
     if (due.error) {
       return refused(*due.error);
     }
@@ -51,7 +53,7 @@ TaskRequest addTaskRequest(const AddFlags& flags, Date today) {
 
 // "given" and "non-empty" differ on purpose: an empty --project clears the project, an empty
 // --every sends an empty recurrence, an empty --title changes nothing.
-TaskRequest editTaskRequest(const std::string& id, const EditFlags& flags, Date today) {
+TaskRequest editTaskRequest(const std::string& id, const EditFlags& flags, dates::Date today) {
   json data = {{"id", id}};
   if (!flags.title.value.empty()) {
     data["title"] = flags.title.value;
@@ -72,7 +74,7 @@ TaskRequest editTaskRequest(const std::string& id, const EditFlags& flags, Date 
     if (isNone(flags.due.value)) {
       data["due_date"] = "none";
     } else {
-      auto due = parseRelativeDate(flags.due.value, today);
+      auto due = dates::parseRelativeDate(flags.due.value, today);
       if (due.error) {
         return refused(*due.error);
       }

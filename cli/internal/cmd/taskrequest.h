@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/internal/cmd/helpers.h"
+#include "cli/internal/dates/dates.h"
 
 // The data objects the task commands send, built from what the user typed. A local refusal
 // means nothing is sent.
@@ -26,7 +26,7 @@ struct AddFlags {
   std::string every = {};
   std::vector<std::string> tags = {};
 };
-TaskRequest addTaskRequest(const AddFlags& flags, Date today);
+TaskRequest addTaskRequest(const AddFlags& flags, dates::Date today);
 
 // A string flag of `task edit`: whether it was on the command line, and its value.
 struct EditFlag {
@@ -44,7 +44,7 @@ struct EditFlags {
   std::vector<std::string> tags = {};
 };
 // The data holds only `id` when the flags change nothing.
-TaskRequest editTaskRequest(const std::string& id, const EditFlags& flags, Date today);
+TaskRequest editTaskRequest(const std::string& id, const EditFlags& flags, dates::Date today);
 
 struct ListFlags {
   bool all = false;

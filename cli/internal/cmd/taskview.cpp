@@ -7,6 +7,7 @@
 #include <fmt/ranges.h>
 
 #include "cli/internal/api/client.h"
+#include "cli/internal/dates/dates.h"
 
 namespace cmd {
 
@@ -30,15 +31,15 @@ std::string titleCell(const json& task) {
   return str(task, "status") == "done" ? kDoneTitleStyle.Render(title) : title;
 }
 
-std::string dueCell(const std::string& due, Date today) {
-  return due.empty() ? "" : formatDueDate(due, today);
+std::string dueCell(const std::string& due, dates::Date today) {
+  return due.empty() ? "" : dates::formatDueDate(due, today);
 }
 
 std::string orDash(const std::string& text) {
   return text.empty() ? "-" : text;
 }
 
-std::vector<std::string> taskRow(const json& task, bool withAssignee, Date today) {
+std::vector<std::string> taskRow(const json& task, bool withAssignee, dates::Date today) {
   std::vector<std::string> row = {ui::StatusIcon(str(task, "status")),
                                   ui::InfoStyle.Render(str(task, "id")), titleCell(task)};
   if (withAssignee) {
@@ -100,7 +101,7 @@ std::string assigneeCell(const json& task) {
   return at != std::string::npos && at > 0 ? assignee.substr(0, at) : assignee;
 }
 
-std::string taskListText(const json& reply, Date today, int terminalWidth) {
+std::string taskListText(const json& reply, dates::Date today, int terminalWidth) {
   std::vector<json> tasks = api::AsSlice(reply);
   if (tasks.empty()) {
     return ui::DimStyle.Render("No tasks found.") + "\n";
@@ -119,7 +120,7 @@ std::string taskListText(const json& reply, Date today, int terminalWidth) {
   return ui::RenderTable(headers, rows, {}, terminalWidth);
 }
 
-std::string taskDetailsText(const json& reply, Date today) {
+std::string taskDetailsText(const json& reply, dates::Date today) {
   json task = api::AsMap(reply);
   std::string out = ui::BoldStyle.Render(str(task, "title")) + "\n";
   out += fmt::format("ID: {}\n", ui::InfoStyle.Render(str(task, "id")));
@@ -130,7 +131,7 @@ std::string taskDetailsText(const json& reply, Date today) {
     out += fmt::format("Assignee: {}\n", assigneeLabel(task));
   }
   if (std::string due = str(task, "due_date"); !due.empty()) {
-    out += fmt::format("Due: {}\n", formatDueDate(due, today));
+    out += fmt::format("Due: {}\n", dates::formatDueDate(due, today));
   }
   if (std::string recurrence = str(task, "recurrence"); !recurrence.empty()) {
     out += fmt::format("Recurs: {}\n", recurrence);
@@ -146,11 +147,11 @@ std::string taskDetailsText(const json& reply, Date today) {
   return out;
 }
 
-std::string createdTaskLine(const json& task, Date today) {
+std::string createdTaskLine(const json& task, dates::Date today) {
   std::string line = fmt::format("{} {} ({})", ui::SuccessStyle.Render("Created task:"),
                                  str(task, "title"), str(task, "id"));
   if (std::string due = str(task, "due_date"); !due.empty()) {
-    line += " due " + formatDueDate(due, today);
+    line += " due " + dates::formatDueDate(due, today);
   }
   if (!str(task, "recurrence").empty()) {
     line += " ↻";
@@ -162,7 +163,7 @@ std::string titledLine(const ui::Style& style, std::string_view label, const jso
   return fmt::format("{} {}\n", style.Render(label), str(task, "title"));
 }
 
-std::string completedText(const json& reply, Date today) {
+std::string completedText(const json& reply, dates::Date today) {
   std::string out = titledLine(ui::SuccessStyle, "Completed:", reply);
   if (!reply.is_object() || !reply.contains("next_task")) {
     return out;
@@ -170,7 +171,7 @@ std::string completedText(const json& reply, Date today) {
   json next = api::AsMap(reply["next_task"]);
   out += fmt::format("{} {}", ui::InfoStyle.Render("↻ Next:"), str(next, "id"));
   if (std::string due = str(next, "due_date"); !due.empty()) {
-    out += fmt::format(" (due {})", formatDueDate(due, today));
+    out += fmt::format(" (due {})", dates::formatDueDate(due, today));
   }
   return out + "\n";
 }

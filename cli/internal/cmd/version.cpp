@@ -1,24 +1,18 @@
-#include "cli/internal/cmd/version.h"
-
-#include <algorithm>
-#include <cmath>
 #include <iostream>
 
 #include <fmt/format.h>
 
-#include "cli/internal/buildinfo.h"
 #include "cli/internal/cmd/cmd.h"
-#include "cli/internal/cmd/selfupdate.h"
+#include "cli/internal/cmd/release/selfupdate.h"
 #include "cli/internal/config/config.h"
 #include "cli/internal/ui/styles.h"
+#include "cli/internal/versions/versions.h"
 
 namespace cmd {
 
 namespace {
 
 constexpr std::chrono::seconds kCommandDownloadLimit{60};
-constexpr int kBarCells = 30;
-constexpr double kBytesPerMB = 1048576;
 
 // The `update` command's running commentary on standard output.
 class UpdateReport final : public UpdateObserver {
@@ -38,7 +32,7 @@ class UpdateReport final : public UpdateObserver {
 };
 
 std::optional<std::string> showVersion(command::Command&, const std::vector<std::string>&) {
-  std::cout << fmt::format("task {}\n", Version());
+  std::cout << fmt::format("task {}\n", versions::Version());
   return std::nullopt;
 }
 
@@ -50,30 +44,14 @@ std::optional<std::string> updateToLatest(command::Command&, const std::vector<s
     fail(updateCommandMessage(*outcome.failure));
   }
   if (outcome.installed.empty()) {
-    ui::Success(fmt::format("Already up to date ({})", Version()));
+    ui::Success(fmt::format("Already up to date ({})", versions::Version()));
   } else {
-    ui::Success(fmt::format("Updated: {} → {}", Version(), outcome.installed));
+    ui::Success(fmt::format("Updated: {} → {}", versions::Version(), outcome.installed));
   }
   return std::nullopt;
 }
 
 }  // namespace
-
-std::string Version() {
-  return std::string(buildinfo::Version());
-}
-
-std::string progressLine(int64_t received, int64_t total) {
-  const double percent = static_cast<double>(received) / static_cast<double>(total) * 100;
-  const int filled =
-      std::clamp(static_cast<int>(std::floor(percent / 100 * kBarCells)), 0, kBarCells);
-  std::string bar;
-  for (int cell = 0; cell < kBarCells; ++cell) {
-    bar += cell < filled ? "█" : "░";
-  }
-  return fmt::format("\r  {} {:.1f}/{:.1f} MB ({:.0f}%)", bar, received / kBytesPerMB,
-                     total / kBytesPerMB, percent);
-}
 
 void addVersionCommands(command::Command& root) {
   root.addCommand("version", "Show CLI version").run = showVersion;

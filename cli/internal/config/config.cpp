@@ -8,11 +8,11 @@
 #include <mutex>
 
 #include <fmt/format.h>
-#include <utf8proc.h>
 #include <nlohmann/json.hpp>
 
 #include "cli/internal/jsonenc/jsonenc.h"
 #include "cli/internal/platform/fs.h"
+#include "cli/internal/text/lower.h"
 
 namespace config {
 namespace {
@@ -201,13 +201,13 @@ Error SetUpdateCache(const std::string& version) {
 
 Error SetAlias(const std::string& name, const std::string& email) {
   Config& c = Load();
-  c.Aliases[lowerUnicode(name)] = email;
+  c.Aliases[text::lowerUnicode(name)] = email;
   return Save(c);
 }
 
 std::pair<bool, Error> RemoveAlias(const std::string& name) {
   Config& c = Load();
-  auto it = c.Aliases.find(lowerUnicode(name));
+  auto it = c.Aliases.find(text::lowerUnicode(name));
   if (it == c.Aliases.end()) {
     return {false, std::nullopt};
   }
@@ -224,40 +224,16 @@ std::pair<std::string, bool> ResolveAlias(const Config& c, const std::string& na
   if (name.find('@') != std::string::npos) {
     return {name, true};
   }
-  const std::string key = lowerUnicode(name);
+  const std::string key = text::lowerUnicode(name);
   if (auto it = c.Aliases.find(key); it != c.Aliases.end()) {
     return {it->second, true};
   }
   // A user may name themselves by the local part of their own address.
   const size_t at = c.Email.find('@');
-  if (at != std::string::npos && at > 0 && lowerUnicode(c.Email.substr(0, at)) == key) {
+  if (at != std::string::npos && at > 0 && text::lowerUnicode(c.Email.substr(0, at)) == key) {
     return {c.Email, true};
   }
   return {"", false};
-}
-
-std::string lowerUnicode(const std::string& s) {
-  std::string out;
-  out.reserve(s.size());
-  const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
-  utf8proc_ssize_t left = static_cast<utf8proc_ssize_t>(s.size());
-  while (left > 0) {
-    utf8proc_int32_t cp = 0;
-    utf8proc_ssize_t n = utf8proc_iterate(p, left, &cp);
-    if (n <= 0) {
-      // Not UTF-8: the byte is kept as it is.
-      out += static_cast<char>(*p);
-      ++p;
-      --left;
-      continue;
-    }
-    utf8proc_uint8_t buf[4];
-    utf8proc_ssize_t len = utf8proc_encode_char(utf8proc_tolower(cp), buf);
-    out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(len));
-    p += n;
-    left -= n;
-  }
-  return out;
 }
 
 }  // namespace config

@@ -50,7 +50,4 @@ std::pair<std::string, bool> ResolveAlias(const std::string& name);
 // The same rule over a given record (the one above uses the shared record).
 std::pair<std::string, bool> ResolveAlias(const Config& c, const std::string& name);
 
-// Full Unicode lower-casing (UTF-8 in, UTF-8 out).
-std::string lowerUnicode(const std::string& s);
-
 }  // namespace config

@@ -2,8 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "cli/internal/cmd/board_model.h"
+#include "cli/internal/cmd/board/model.h"
 #include "cli/internal/cmd/taskview.h"
+#include "cli/internal/dates/dates.h"
 #include "cli/internal/tui/layout.h"
 #include "cli/internal/tui/text.h"
 #include "cli/internal/ui/styles.h"
@@ -93,7 +94,7 @@ std::string cardDetails(const json& task) {
     items.push_back(project);
   }
   if (std::string due = api::str(task, "due_date"); !due.empty()) {
-    items.push_back(formatDueDate(due));
+    items.push_back(dates::formatDueDate(due));
   }
   std::vector<std::string> tags;
   for (const std::string& tag : taskTags(task)) {

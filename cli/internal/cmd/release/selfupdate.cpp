@@ -1,14 +1,17 @@
-#include "cli/internal/cmd/selfupdate.h"
+#include "cli/internal/cmd/release/selfupdate.h"
+
+#include <algorithm>
+#include <cmath>
 
 #include <fmt/format.h>
 
-#include "cli/internal/cmd/checksum.h"
-#include "cli/internal/cmd/helpers.h"
+#include "cli/internal/cmd/release/checksum.h"
 #include "cli/internal/config/config.h"
 #include "cli/internal/net/http.h"
 #include "cli/internal/platform/executable.h"
 #include "cli/internal/platform/releasekey.h"
 #include "cli/internal/platform/tempfile.h"
+#include "cli/internal/versions/versions.h"
 
 namespace cmd {
 
@@ -17,6 +20,8 @@ namespace {
 constexpr std::chrono::seconds kManifestLimit{10};
 constexpr std::chrono::seconds kSelfUpdateDownloadLimit{120};
 constexpr unsigned kExecutableMode = 0755;
+constexpr int kBarCells = 30;
+constexpr double kBytesPerMB = 1048576;
 
 UpdateOutcome failed(UpdateStep step, std::string cause = "") {
   return {"", UpdateFailure{step, std::move(cause)}};
@@ -104,7 +109,7 @@ UpdateOutcome runUpdate(std::chrono::milliseconds downloadLimit, UpdateObserver&
   }
   const versionInfo& manifest = *reply.manifest;
   observer.manifestFetched(manifest);
-  if (compareVersions(manifest.version, Version()) != 1) {
+  if (versions::compareVersions(manifest.version, versions::Version()) != 1) {
     return {};
   }
   auto release = chooseRelease(manifest, platform::kReleasePlatform);
@@ -174,6 +179,18 @@ std::string selfUpdateError(const UpdateFailure& failure) {
   }
 }
 
+std::string progressLine(int64_t received, int64_t total) {
+  const double percent = static_cast<double>(received) / static_cast<double>(total) * 100;
+  const int filled =
+      std::clamp(static_cast<int>(std::floor(percent / 100 * kBarCells)), 0, kBarCells);
+  std::string bar;
+  for (int cell = 0; cell < kBarCells; ++cell) {
+    bar += cell < filled ? "█" : "░";
+  }
+  return fmt::format("\r  {} {:.1f}/{:.1f} MB ({:.0f}%)", bar, received / kBytesPerMB,
+                     total / kBytesPerMB, percent);
+}
+
 SelfUpdateResult selfUpdate() {
   UpdateObserver silent;
   UpdateOutcome outcome = runUpdate(kSelfUpdateDownloadLimit, silent);
@@ -183,9 +200,9 @@ SelfUpdateResult selfUpdate() {
   if (outcome.installed.empty()) {
     return {};
   }
-  return {
-      fmt::format("Auto-updated: {} → {} — restart task to apply", Version(), outcome.installed),
-      std::nullopt};
+  return {fmt::format("Auto-updated: {} → {} — restart task to apply", versions::Version(),
+                      outcome.installed),
+          std::nullopt};
 }
 
 }  // namespace cmd

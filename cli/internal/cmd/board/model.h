@@ -12,8 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/internal/api/client.h"
-#include "cli/internal/cmd/helpers.h"
-#include "cli/internal/cmd/version.h"
+#include "cli/internal/cmd/release/selfupdate.h"
+#include "cli/internal/dates/dates.h"
 #include "cli/internal/tui/cmd.h"
 #include "cli/internal/tui/key.h"
 #include "cli/internal/tui/loop.h"

@@ -1,7 +1,8 @@
 #include <algorithm>
 
-#include "cli/internal/cmd/board_calendar.h"
-#include "cli/internal/cmd/board_model.h"
+#include "cli/internal/cmd/board/calendar.h"
+#include "cli/internal/cmd/board/model.h"
+#include "cli/internal/dates/dates.h"
 #include "cli/internal/ui/styles.h"
 
 // The detail view's pickers: a month calendar for the due date, a list of recurrences and the
@@ -64,7 +65,7 @@ std::vector<memberOption> memberRows(const json& reply) {
 
 void boardModel::openCalendar() {
   inputMode = mode::kDetailCal;
-  const Date start = parseISODate(heldField("due_date")).value_or(localToday());
+  const dates::Date start = parseISODate(heldField("due_date")).value_or(dates::localToday());
   calYear = start.year;
   calMonth = start.month;
   calDay = start.day;
@@ -105,10 +106,10 @@ boardCmd boardModel::onMembersLoaded(const membersLoadedMsg& msg) {
 }
 
 boardCmd boardModel::handleCalInput(const tui::KeyMsg& key) {
-  const Date cursor{calYear, calMonth, calDay};
-  std::optional<Date> moved;
+  const dates::Date cursor{calYear, calMonth, calDay};
+  std::optional<dates::Date> moved;
   if (!key.paste) {
-    moved = isKey(key, "t") ? localToday() : calendarMove(cursor, key.key);
+    moved = isKey(key, "t") ? dates::localToday() : calendarMove(cursor, key.key);
   }
   if (moved) {
     calYear = moved->year;
@@ -163,9 +164,9 @@ std::string boardModel::viewPicker() const {
 }
 
 std::string boardModel::viewCalendarPicker() const {
-  const Date cursor{calYear, calMonth, calDay};
-  return "\n" + renderCalendar(cursor, localToday()) + "\n  " + ui::BoldStyle.Render("Selected: ") +
-         ui::InfoStyle.Render(isoDate(cursor)) + "\n\n" +
+  const dates::Date cursor{calYear, calMonth, calDay};
+  return "\n" + renderCalendar(cursor, dates::localToday()) + "\n  " +
+         ui::BoldStyle.Render("Selected: ") + ui::InfoStyle.Render(isoDate(cursor)) + "\n\n" +
          keyHelp({{"arrows", " navigate  "},
                   {"[/]", " month  "},
                   {"t", " today  "},

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-// Releases: the manifest, the version of this build, and installing a newer release.
+// The release manifest: what the newest release is and where each platform's build lies.
 namespace cmd {
 
 struct binaryInfo {
@@ -21,9 +21,6 @@ struct versionInfo {
   std::string sha256;
   std::string url;
 };
-
-// The running client's version.
-std::string Version();
 
 // Decodes a manifest body; nullopt when it is not one.
 std::optional<versionInfo> decodeManifest(const std::string& body);
@@ -48,17 +45,5 @@ bool manifestCheckDue(int64_t lastCheck, int64_t now);
 // The release a build for `platform` installs: the manifest's entry for that key, else the
 // manifest's own url and sha256 when its url is set; nullopt when there is none.
 std::optional<binaryInfo> chooseRelease(const versionInfo& manifest, std::string_view platform);
-
-// The download's progress line for `received` of `total` bytes (total > 0): a carriage
-// return, a bar of 30 cells, the sizes in MB and the percentage.
-std::string progressLine(int64_t received, int64_t total);
-
-// Installs the newest release silently. On success `message` is the "Auto-updated: ..." line
-// (empty when there was nothing to do); otherwise `error` says what failed.
-struct SelfUpdateResult {
-  std::string message;
-  std::optional<std::string> error;
-};
-SelfUpdateResult selfUpdate();
 
 }  // namespace cmd

@@ -2,10 +2,13 @@
 
 #include <fmt/format.h>
 
-#include "cli/internal/cmd/board_model.h"
+#include "cli/internal/cmd/board/model.h"
 #include "cli/internal/cmd/cmd.h"
 #include "cli/internal/cmd/taskview.h"
 #include "cli/internal/config/config.h"
+#include "cli/internal/dates/dates.h"
+#include "cli/internal/text/lower.h"
+#include "cli/internal/text/trim.h"
 #include "cli/internal/tui/text.h"
 #include "cli/internal/ui/styles.h"
 
@@ -74,7 +77,7 @@ std::vector<std::string> splitTags(const std::string& text) {
   size_t start = 0;
   for (;;) {
     const size_t comma = text.find(',', start);
-    std::string piece = trimSpace(std::string_view(text).substr(start, comma - start));
+    std::string piece = text::trimSpace(std::string_view(text).substr(start, comma - start));
     if (!piece.empty()) {
       tags.push_back(std::move(piece));
     }
@@ -102,7 +105,7 @@ std::string boardModel::detailFieldValue(const detailField& field) const {
     return fmt::format("@{} ({})", handle, value);
   }
   if (key == "due_date") {
-    return value.empty() ? orDash(value) : formatDueDate(value);
+    return value.empty() ? orDash(value) : dates::formatDueDate(value);
   }
   if (key == "tags") {
     return orDash(joinTexts(taskTags(*detailTask), ", "));
@@ -278,7 +281,7 @@ boardCmd boardModel::handleDetailInput(const tui::KeyMsg& key) {
     input.Update(key);
     return {};
   }
-  const std::string text = trimSpace(input.Value());
+  const std::string text = text::trimSpace(input.Value());
   const std::string id = editTarget;
   const std::string field = editField;
   closePrompt();
@@ -288,7 +291,7 @@ boardCmd boardModel::handleDetailInput(const tui::KeyMsg& key) {
 boardCmd boardModel::saveDetailText(const std::string& id, const std::string& field,
                                     const std::string& text) {
   if (field == "recurrence") {
-    const bool clear = text.empty() || config::lowerUnicode(text) == "none";
+    const bool clear = text.empty() || text::lowerUnicode(text) == "none";
     return editHeldTask(id, field, clear ? "none" : text);
   }
   if (text.empty()) {
@@ -302,7 +305,7 @@ boardCmd boardModel::saveDetailText(const std::string& id, const std::string& fi
     return editHeldTask(id, field, found ? resolved : text);
   }
   if (field == "tags") {
-    if (config::lowerUnicode(text) == "none") {
+    if (text::lowerUnicode(text) == "none") {
       return editHeldTask(id, field, "none");
     }
     return editTaskTags(client, text, id, versionFor(id));
@@ -319,7 +322,7 @@ boardCmd boardModel::handleDescInput(const tui::KeyMsg& key) {
     descInput.Update(key);
     return {};
   }
-  const std::string text = trimSpace(descInput.Value());
+  const std::string text = text::trimSpace(descInput.Value());
   return closeAndEdit("description", text.empty() ? "none" : text);
 }
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/internal/cmd/version.h"
+#include "cli/internal/cmd/release/manifest.h"
 
 // The steps shared by the `update` command and selfUpdate: fetch the manifest, download a
 // newer release into a temporary file, verify its checksum, and put it in place of the
@@ -57,5 +57,17 @@ UpdateOutcome runUpdate(std::chrono::milliseconds downloadLimit, UpdateObserver&
 std::string updateCommandMessage(const UpdateFailure& failure);
 // A failure as selfUpdate returns it.
 std::string selfUpdateError(const UpdateFailure& failure);
+
+// The download's progress line for `received` of `total` bytes (total > 0): a carriage
+// return, a bar of 30 cells, the sizes in MB and the percentage.
+std::string progressLine(int64_t received, int64_t total);
+
+// Installs the newest release silently. On success `message` is the "Auto-updated: ..." line
+// (empty when there was nothing to do); otherwise `error` says what failed.
+struct SelfUpdateResult {
+  std::string message;
+  std::optional<std::string> error;
+};
+SelfUpdateResult selfUpdate();
 
 }  // namespace cmd

@@ -4,8 +4,9 @@
 #include <fmt/format.h>
 
 #include "cli/internal/api/actions.h"
-#include "cli/internal/cmd/board_model.h"
+#include "cli/internal/cmd/board/model.h"
 #include "cli/internal/config/config.h"
+#include "cli/internal/versions/versions.h"
 
 // The board's background work: every service call, the refresh timer and the update check.
 // Each command holds copies of what it needs and ends in exactly one message.
@@ -114,7 +115,7 @@ boardCmd scheduleRefresh() {
 
 std::string boardUpdateNotice(const std::string& current, const std::string& latest,
                               const std::function<SelfUpdateResult()>& install) {
-  if (latest.empty() || compareVersions(latest, current) <= 0) {
+  if (latest.empty() || versions::compareVersions(latest, current) <= 0) {
     return "";
   }
   SelfUpdateResult installed = install();
@@ -130,7 +131,7 @@ boardCmd checkForBoardUpdate() {
     if (!latest) {
       return updateCheckMsg{};
     }
-    return updateCheckMsg{boardUpdateNotice(Version(), *latest, selfUpdate)};
+    return updateCheckMsg{boardUpdateNotice(versions::Version(), *latest, selfUpdate)};
   });
 }
 

@@ -1,4 +1,4 @@
-#include "cli/internal/cmd/checksum.h"
+#include "cli/internal/cmd/release/checksum.h"
 
 #include <openssl/evp.h>
 

@@ -1,4 +1,4 @@
-#include "cli/internal/cmd/helpers.h"
+#include "cli/internal/dates/dates.h"
 
 #include <algorithm>
 #include <array>
@@ -7,15 +7,15 @@
 #include <cstdint>
 #include <ctime>
 #include <string_view>
-#include <vector>
 
 #include <fmt/format.h>
 
-#include "cli/internal/cmd/cmd.h"
-#include "cli/internal/config/config.h"
+#include "cli/internal/text/lower.h"
+#include "cli/internal/text/number.h"
+#include "cli/internal/text/trim.h"
 #include "cli/internal/ui/styles.h"
 
-namespace cmd {
+namespace dates {
 
 namespace {
 
@@ -87,22 +87,6 @@ std::optional<Date> parseStrictDate(std::string_view s) {
   return d;
 }
 
-// A base-10 integer with an optional sign of its own, and nothing else.
-std::optional<int64_t> parseCount(std::string_view s) {
-  if (!s.empty() && s[0] == '+') {
-    s.remove_prefix(1);
-    if (!s.empty() && s[0] == '-') {
-      return std::nullopt;
-    }
-  }
-  int64_t n = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-  if (s.empty() || ec != std::errc() || end != s.data() + s.size()) {
-    return std::nullopt;
-  }
-  return n;
-}
-
 std::optional<Date> nextWeekday(std::string_view name, Date today) {
   auto it = std::find(kWeekdays.begin(), kWeekdays.end(), name);
   if (it == kWeekdays.end()) {
@@ -119,12 +103,12 @@ ParsedDate failed(std::string message) {
 }
 
 // "+<count><unit>"; nullopt when the count reads but the unit is not one of d, w, m.
-std::optional<ParsedDate> parseOffset(const std::string& text, Date today) {
-  auto count = parseCount(std::string_view(text).substr(1, text.size() - 2));
+std::optional<ParsedDate> parseOffset(const std::string& typed, Date today) {
+  auto count = text::parseInteger(std::string_view(typed).substr(1, typed.size() - 2));
   if (!count) {
-    return failed(fmt::format("invalid relative date: {}", text));
+    return failed(fmt::format("invalid relative date: {}", typed));
   }
-  char unit = text.back();
+  char unit = typed.back();
   if (unit != 'd' && unit != 'w' && unit != 'm') {
     return std::nullopt;
   }
@@ -136,12 +120,13 @@ std::optional<ParsedDate> parseOffset(const std::string& text, Date today) {
                            : addDays(today, *count);
   }
   if (!result || !isFourDigitYear(*result)) {
-    return failed(fmt::format("invalid relative date: {}", text));
+    return failed(fmt::format("invalid relative date: {}", typed));
   }
   return ParsedDate{formatDate(*result), std::nullopt};
 }
 
 }  // namespace
+
 Date localToday() {
   std::time_t now = std::time(nullptr);
   ::tzset();
@@ -151,25 +136,25 @@ Date localToday() {
 }
 
 ParsedDate parseRelativeDate(const std::string& input, Date today) {
-  std::string text = config::lowerUnicode(trimSpace(input));
-  if (parseStrictDate(text)) {
-    return ParsedDate{text, std::nullopt};
+  std::string typed = text::lowerUnicode(text::trimSpace(input));
+  if (parseStrictDate(typed)) {
+    return ParsedDate{typed, std::nullopt};
   }
-  if (text == "today") {
+  if (typed == "today") {
     return ParsedDate{formatDate(today), std::nullopt};
   }
-  if (text == "tomorrow") {
+  if (typed == "tomorrow") {
     return ParsedDate{formatDate(addDays(today, 1)), std::nullopt};
   }
-  if (auto day = nextWeekday(text, today)) {
+  if (auto day = nextWeekday(typed, today)) {
     return ParsedDate{formatDate(*day), std::nullopt};
   }
-  if (text.size() >= 3 && text[0] == '+') {
-    if (auto offset = parseOffset(text, today)) {
+  if (typed.size() >= 3 && typed[0] == '+') {
+    if (auto offset = parseOffset(typed, today)) {
       return *offset;
     }
   }
-  return failed(fmt::format(kUsageError, text));
+  return failed(fmt::format(kUsageError, typed));
 }
 
 ParsedDate parseRelativeDate(const std::string& input) {
@@ -198,30 +183,4 @@ std::string formatDueDate(const std::string& date) {
   return formatDueDate(date, localToday());
 }
 
-int compareVersions(const std::string& a, const std::string& b) {
-  auto split = [](std::string_view version) {
-    std::vector<std::string_view> parts;
-    for (size_t start = 0;;) {
-      size_t dot = version.find('.', start);
-      parts.push_back(version.substr(start, dot - start));
-      if (dot == std::string_view::npos) {
-        return parts;
-      }
-      start = dot + 1;
-    }
-  };
-  // A missing part, or one that is not a decimal integer ("3-beta", "v1", ""), counts as 0.
-  auto number = [](const std::vector<std::string_view>& parts, size_t i) -> int64_t {
-    return i < parts.size() ? parseCount(parts[i]).value_or(0) : 0;
-  };
-  const auto pa = split(a);
-  const auto pb = split(b);
-  for (size_t i = 0; i < std::max(pa.size(), pb.size()); ++i) {
-    if (number(pa, i) != number(pb, i)) {
-      return number(pa, i) < number(pb, i) ? -1 : 1;
-    }
-  }
-  return 0;
-}
-
-}  // namespace cmd
+}  // namespace dates

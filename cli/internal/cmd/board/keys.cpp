@@ -2,9 +2,12 @@
 
 #include <fmt/format.h>
 
-#include "cli/internal/cmd/board_model.h"
+#include "cli/internal/cmd/board/model.h"
 #include "cli/internal/cmd/cmd.h"
 #include "cli/internal/config/config.h"
+#include "cli/internal/dates/dates.h"
+#include "cli/internal/text/lower.h"
+#include "cli/internal/text/trim.h"
 
 // Keys of the board screen and its one-line prompts (add, edit, filter, search).
 namespace cmd {
@@ -152,7 +155,7 @@ boardCmd boardModel::handleInput(const tui::KeyMsg& key) {
     input.Update(key);
     return {};
   }
-  const std::string text = trimSpace(input.Value());
+  const std::string text = text::trimSpace(input.Value());
   input.Blur();
   return submitBoardPrompt(text);
 }
@@ -203,8 +206,8 @@ boardCmd boardModel::submitEdit(const std::string& text) {
     return {};
   }
   std::string value = text;
-  if (name == "due" && config::lowerUnicode(text) != "none") {
-    ParsedDate parsed = parseRelativeDate(text);
+  if (name == "due" && text::lowerUnicode(text) != "none") {
+    dates::ParsedDate parsed = dates::parseRelativeDate(text);
     if (parsed.error) {
       statusMsg = *parsed.error;
       statusIsError = true;

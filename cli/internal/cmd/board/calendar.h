@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/internal/cmd/helpers.h"
+#include "cli/internal/dates/dates.h"
 
 // The month calendar of the board's date picker: moving its cursor and drawing it.
 namespace cmd {
@@ -15,15 +15,15 @@ int daysInMonth(int year, int month);
 // The date a picker key moves the cursor to: "h"/"left" and "l"/"right" one day, "k"/"up"
 // and "j"/"down" one week, "[" and "]" one month (the day cut to the month's length);
 // nullopt for any other key.
-std::optional<Date> calendarMove(Date from, std::string_view key);
+std::optional<dates::Date> calendarMove(dates::Date from, std::string_view key);
 
 // A strict YYYY-MM-DD date that exists; nullopt otherwise.
-std::optional<Date> parseISODate(std::string_view text);
+std::optional<dates::Date> parseISODate(std::string_view text);
 // The date as YYYY-MM-DD.
-std::string isoDate(Date date);
+std::string isoDate(dates::Date date);
 
 // The calendar block of the month holding `cursor`: title, weekday names, the days in rows
 // from Monday, each line ending with a line break.
-std::string renderCalendar(Date cursor, Date today);
+std::string renderCalendar(dates::Date cursor, dates::Date today);
 
 }  // namespace cmd

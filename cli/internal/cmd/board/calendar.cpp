@@ -1,4 +1,4 @@
-#include "cli/internal/cmd/board_calendar.h"
+#include "cli/internal/cmd/board/calendar.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,9 +6,12 @@
 
 #include <fmt/format.h>
 
+#include "cli/internal/dates/dates.h"
 #include "cli/internal/ui/styles.h"
 
 namespace cmd {
+
+using dates::Date;
 
 namespace {
 

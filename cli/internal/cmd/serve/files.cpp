@@ -7,7 +7,7 @@
 #include "cli/internal/api/actions.h"
 #include "cli/internal/api/client.h"
 #include "cli/internal/cmd/attach.h"
-#include "cli/internal/cmd/serve_tools.h"
+#include "cli/internal/cmd/serve/tools.h"
 
 namespace cmd {
 

@@ -7,8 +7,8 @@
 #include "cli/internal/api/actions.h"
 #include "cli/internal/api/client.h"
 #include "cli/internal/cmd/attach.h"
-#include "cli/internal/cmd/board_model.h"
-#include "cli/internal/cmd/serve_tools.h"
+#include "cli/internal/cmd/board/model.h"
+#include "cli/internal/cmd/serve/tools.h"
 
 namespace cmd {
 

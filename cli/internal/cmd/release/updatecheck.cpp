@@ -1,16 +1,15 @@
+#include "cli/internal/cmd/release/updatecheck.h"
+
 #include <ctime>
 #include <iostream>
 
 #include <fmt/format.h>
 
-#include "cli/internal/cmd/cmd.h"
-#include "cli/internal/cmd/helpers.h"
-#include "cli/internal/cmd/version.h"
+#include "cli/internal/cmd/release/manifest.h"
 #include "cli/internal/config/config.h"
 #include "cli/internal/ui/styles.h"
+#include "cli/internal/versions/versions.h"
 
-// The daily release check run before ordinary commands, and the notice it leaves for after
-// them.
 namespace cmd {
 
 namespace {
@@ -39,9 +38,10 @@ std::optional<std::string> latestRelease() {
 
 void checkForUpdates() {
   auto latest = latestRelease();
-  if (latest && !latest->empty() && compareVersions(*latest, Version()) == 1) {
-    pendingNotice = ui::WarnStyle.Render(fmt::format(
-        "\nUpdate available: {} → {} — run \"task update\" to upgrade", Version(), *latest));
+  if (latest && !latest->empty() && versions::compareVersions(*latest, versions::Version()) == 1) {
+    pendingNotice = ui::WarnStyle.Render(
+        fmt::format("\nUpdate available: {} → {} — run \"task update\" to upgrade",
+                    versions::Version(), *latest));
   }
 }
 

@@ -1,8 +1,9 @@
-#include "cli/internal/cmd/board_model.h"
+#include "cli/internal/cmd/board/model.h"
 
 #include <algorithm>
 
 #include "cli/internal/config/config.h"
+#include "cli/internal/text/lower.h"
 
 namespace cmd {
 
@@ -70,11 +71,11 @@ boardCmd boardModel::Update(const Msg& msg) {
 }
 
 columns boardModel::columnTasks() const {
-  const std::string search = config::lowerUnicode(searchFilter);
+  const std::string search = text::lowerUnicode(searchFilter);
   columns cols;
   for (const json& task : tasks) {
     if (!search.empty() &&
-        config::lowerUnicode(api::str(task, "title")).find(search) == std::string::npos) {
+        text::lowerUnicode(api::str(task, "title")).find(search) == std::string::npos) {
       continue;
     }
     if (int column = columnOf(task); column >= 0) {

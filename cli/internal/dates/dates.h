@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-// Small pure helpers shared by the commands and the board: due dates and release versions.
-namespace cmd {
+// Due dates as the user types them and as the task commands and the board show them.
+namespace dates {
 
 // A calendar date without time of day or zone.
 struct Date {
@@ -31,7 +31,4 @@ ParsedDate parseRelativeDate(const std::string& input);  // today = localToday()
 std::string formatDueDate(const std::string& date, Date today);
 std::string formatDueDate(const std::string& date);  // today = localToday()
 
-// -1 when a is older than b, 1 when newer, 0 when equal (dot-separated numbers).
-int compareVersions(const std::string& a, const std::string& b);
-
-}  // namespace cmd
+}  // namespace dates

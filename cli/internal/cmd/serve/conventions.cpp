@@ -4,7 +4,7 @@
 #include <fmt/ranges.h>
 
 #include "cli/internal/api/client.h"
-#include "cli/internal/cmd/serve_tools.h"
+#include "cli/internal/cmd/serve/tools.h"
 
 namespace cmd {
 

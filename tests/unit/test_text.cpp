@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/internal/cmd/cmd.h"
+#include "cli/internal/text/lower.h"
+#include "cli/internal/text/trim.h"
 
 namespace {
 
@@ -23,8 +24,19 @@ TEST(TrimSpace, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {
       {" \xff ", "\xff"},                                    // invalid bytes are text
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(cmd::trimSpace(c.in), c.want) << c.in;
+    EXPECT_EQ(text::trimSpace(c.in), c.want) << c.in;
   }
+}
+
+TEST(LowerUnicode, LowerCasesBeyondASCII) {
+  EXPECT_EQ(text::lowerUnicode("MiXeD.Case-1"), "mixed.case-1");
+  EXPECT_EQ(text::lowerUnicode("\xc3\x80\xc3\x89\xc3\x8e"), "\xc3\xa0\xc3\xa9\xc3\xae");  // ÀÉÎ
+  EXPECT_EQ(text::lowerUnicode("\xce\xa3\xce\x91"), "\xcf\x83\xce\xb1");                  // ΣΑ
+  EXPECT_EQ(text::lowerUnicode("\xd0\x96"), "\xd0\xb6");                                  // Ж
+  EXPECT_EQ(text::lowerUnicode("A\xff"
+                               "B"),
+            "a\xff"
+            "b");  // invalid bytes kept
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
+#include "cli/internal/cmd/release/manifest.h"
+
 #include <nlohmann/json.hpp>
 
 #include "cli/internal/buildinfo.h"
-#include "cli/internal/cmd/version.h"
 #include "cli/internal/net/http.h"
 
-// The release manifest: decoding it, fetching it, and the release it names for a platform.
 namespace cmd {
 
 namespace {
