@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "cli/internal/platform/fdio_posix.h"
 #include "cli/internal/platform/oserror.h"
 #include "cli/internal/platform/tempfile.h"
 
@@ -27,10 +28,7 @@ FsError copyInto(const std::string& from, TempFile& to) {
   char buf[65536];
   FsError err;
   for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
+    const ssize_t n = readRetrying(fd, buf, sizeof buf);
     if (n < 0) {
       err = osError("read", from, errno);
     }

@@ -12,6 +12,8 @@
 
 #include <fmt/format.h>
 
+#include "cli/internal/platform/fdio_posix.h"
+
 namespace platform {
 namespace {
 
@@ -49,16 +51,8 @@ int createTemp(const std::string& path, unsigned mode, std::string* tmp, FsError
 }
 
 FsError writeAll(int fd, const char* data, size_t size, const std::string& path) {
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::write(fd, data + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return describe("write", path, errno);
-    }
-    done += static_cast<size_t>(n);
+  if (int err = writeFully(fd, data, size)) {
+    return describe("write", path, err);
   }
   return std::nullopt;
 }
@@ -153,10 +147,7 @@ std::optional<std::string> readFile(const std::string& path) {
   std::string content;
   char buf[16384];
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
+    ssize_t n = readRetrying(fd, buf, sizeof buf);
     if (n < 0) {
       ::close(fd);
       return std::nullopt;

@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "cli/internal/platform/fdio_posix.h"
+
 namespace platform {
 namespace {
 
@@ -42,16 +44,12 @@ FsError InputFile::stat(FileInfo* info) const {
 }
 
 long InputFile::read(char* buf, size_t size, FsError* err) {
-  for (;;) {
-    ssize_t n = ::read(fd_, buf, size);
-    if (n >= 0) {
-      return static_cast<long>(n);
-    }
-    if (errno != EINTR) {
-      *err = describe("read", path_, errno);
-      return -1;
-    }
+  const ssize_t n = readRetrying(fd_, buf, size);
+  if (n < 0) {
+    *err = describe("read", path_, errno);
+    return -1;
   }
+  return static_cast<long>(n);
 }
 
 FsError copyFile(const std::string& source, const std::string& target, unsigned mode) {

@@ -14,6 +14,8 @@
 
 #include <fmt/format.h>
 
+#include "cli/internal/platform/fdio_posix.h"
+
 extern char** environ;
 
 namespace platform {
@@ -103,10 +105,7 @@ std::string readAll(int fd) {
   std::string out;
   char buf[4096];
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
+    ssize_t n = readRetrying(fd, buf, sizeof buf);
     if (n <= 0) {
       return out;
     }

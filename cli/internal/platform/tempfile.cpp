@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "cli/internal/platform/fdio_posix.h"
 #include "cli/internal/platform/oserror.h"
 
 namespace platform {
@@ -43,16 +44,8 @@ FsError TempFile::create(const std::string& dir, const std::string& pattern) {
 }
 
 FsError TempFile::write(const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd_, data, size);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n < 0) {
-      return osError("write", path_, errno);
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
+  if (int err = writeFully(fd_, data, size)) {
+    return osError("write", path_, err);
   }
   return std::nullopt;
 }

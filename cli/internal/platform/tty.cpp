@@ -13,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "cli/internal/platform/fdio_posix.h"
 #include "cli/internal/platform/terminal.h"
 
 namespace platform {
@@ -224,16 +225,8 @@ std::optional<std::string> readSome(int fd) {
 }
 
 void writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t count = ::write(fd, bytes.data(), bytes.size());
-    if (count > 0) {
-      bytes.remove_prefix(static_cast<size_t>(count));
-    } else if (errno == EAGAIN) {
-      pollfd out{fd, POLLOUT, 0};
-      ::poll(&out, 1, -1);
-    } else if (errno != EINTR) {
-      throw std::system_error(errno, std::generic_category(), "writing to the terminal");
-    }
+  if (int err = writeFully(fd, bytes.data(), bytes.size())) {
+    throw std::system_error(err, std::generic_category(), "writing to the terminal");
   }
 }
 
