@@ -1,12 +1,17 @@
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "cli/internal/text/escapes.h"
+#include "cli/internal/text/graphemes.h"
 #include "cli/internal/text/lower.h"
 #include "cli/internal/text/trim.h"
 
 namespace {
+
+using Views = std::vector<std::string_view>;
 
 TEST(TrimSpace, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {
   struct Case {
@@ -37,6 +42,31 @@ TEST(LowerUnicode, LowerCasesBeyondASCII) {
                                "B"),
             "a\xff"
             "b");  // invalid bytes kept
+}
+
+TEST(Graphemes, KeepsCombiningMarksAndEmojiModifiersWithTheirCharacter) {
+  EXPECT_EQ(text::graphemes("e\xcc\x81x"), (Views{"e\xcc\x81", "x"}));
+  EXPECT_EQ(text::graphemes("\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd!"),
+            (Views{"\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd", "!"}));
+  EXPECT_EQ(text::graphemes("a\xffz"), (Views{"a", "\xff", "z"}));
+  EXPECT_TRUE(text::graphemes("").empty());
+  // Regional indicators pair up: two flags, not one cluster of four.
+  EXPECT_EQ(text::graphemes("\xf0\x9f\x87\xab\xf0\x9f\x87\xb7\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa"),
+            (Views{"\xf0\x9f\x87\xab\xf0\x9f\x87\xb7", "\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa"}));
+}
+
+TEST(StyleEscapeAt, MeasuresOnlyCompleteStylingSequences) {
+  struct Case {
+    std::string text;
+    size_t pos, want;
+  };
+  const std::vector<Case> cases = {
+      {"\x1b[1;38;5;9mx", 0, 11}, {"a\x1b[0m", 1, 4}, {"\x1b[m", 0, 3}, {"\x1b[12", 0, 0},
+      {"\x1b]0;t\x07", 0, 0},     {"x\x1b[1m", 0, 0}, {"\x1b", 0, 0},   {"", 0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(text::styleEscapeAt(c.text, c.pos), c.want) << c.text << " @" << c.pos;
+  }
 }
 
 }  // namespace

@@ -8,16 +8,7 @@
 
 namespace {
 
-using Views = std::vector<std::string_view>;
 using Lines = std::vector<std::string>;
-
-TEST(Graphemes, KeepsCombiningMarksAndEmojiModifiersWithTheirCharacter) {
-  EXPECT_EQ(tui::graphemes("e\xcc\x81x"), (Views{"e\xcc\x81", "x"}));
-  EXPECT_EQ(tui::graphemes("\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd!"),
-            (Views{"\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd", "!"}));
-  EXPECT_EQ(tui::graphemes("a\xffz"), (Views{"a", "\xff", "z"}));
-  EXPECT_TRUE(tui::graphemes("").empty());
-}
 
 TEST(CharCount, CountsCodePointsNotBytes) {
   EXPECT_EQ(tui::charCount("héllo"), 5);

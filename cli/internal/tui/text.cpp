@@ -1,7 +1,7 @@
 #include "cli/internal/tui/text.h"
 
-#include <utf8proc.h>
-
+#include "cli/internal/text/escapes.h"
+#include "cli/internal/text/graphemes.h"
 #include "cli/internal/ui/styles.h"
 
 namespace tui {
@@ -10,77 +10,15 @@ namespace {
 
 constexpr std::string_view kReset = "\x1b[0m";
 
-// Bytes of the code point at pos, and the code point; 1 byte and -1 for invalid UTF-8.
-struct CodePoint {
-  size_t length;
-  utf8proc_int32_t value;
-};
-
-CodePoint codePointAt(std::string_view text, size_t pos) {
-  utf8proc_int32_t value = -1;
-  utf8proc_ssize_t length =
-      utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + pos),
-                       static_cast<utf8proc_ssize_t>(text.size() - pos), &value);
-  if (length <= 0) {
-    return {1, -1};
-  }
-  return {static_cast<size_t>(length), value};
-}
-
-// Length of a styling escape (ESC [ digits/semicolons letter) at pos; 0 when there is none.
-size_t styleEscapeAt(std::string_view text, size_t pos) {
-  if (text.substr(pos, 2) != "\x1b[") {
-    return 0;
-  }
-  size_t end = text.find_first_not_of("0123456789;", pos + 2);
-  if (end == std::string_view::npos) {
-    return 0;
-  }
-  char last = text[end];
-  bool letter = (last >= 'a' && last <= 'z') || (last >= 'A' && last <= 'Z');
-  return letter ? end + 1 - pos : 0;
-}
-
 bool isReset(std::string_view escape) {
   return escape == kReset || escape == "\x1b[m";
 }
 
 }  // namespace
 
-std::vector<std::string_view> graphemes(std::string_view text) {
-  std::vector<std::string_view> clusters;
-  size_t start = 0;
-  size_t pos = 0;
-  utf8proc_int32_t previous = -1;
-  utf8proc_int32_t state = 0;
-  auto cut = [&](size_t end) {
-    if (end > start) {
-      clusters.push_back(text.substr(start, end - start));
-    }
-    start = end;
-  };
-  while (pos < text.size()) {
-    CodePoint cp = codePointAt(text, pos);
-    if (cp.value < 0) {
-      cut(pos);
-      cut(pos + 1);
-      previous = -1;
-      state = 0;
-    } else if (previous >= 0 && utf8proc_grapheme_break_stateful(previous, cp.value, &state)) {
-      cut(pos);
-    }
-    if (cp.value >= 0) {
-      previous = cp.value;
-    }
-    pos += cp.length;
-  }
-  cut(pos);
-  return clusters;
-}
-
 int charCount(std::string_view text) {
   int count = 0;
-  for (size_t pos = 0; pos < text.size(); pos += codePointAt(text, pos).length) {
+  for (size_t pos = 0; pos < text.size(); pos += text::codePointAt(text, pos).length) {
     ++count;
   }
   return count;
@@ -89,14 +27,14 @@ int charCount(std::string_view text) {
 std::string_view firstChars(std::string_view text, int count) {
   size_t pos = 0;
   for (int taken = 0; taken < count && pos < text.size(); ++taken) {
-    pos += codePointAt(text, pos).length;
+    pos += text::codePointAt(text, pos).length;
   }
   return text.substr(0, pos);
 }
 
 size_t nextBoundary(std::string_view text, size_t pos) {
   size_t boundary = 0;
-  for (std::string_view cluster : graphemes(text)) {
+  for (std::string_view cluster : text::graphemes(text)) {
     boundary += cluster.size();
     if (boundary > pos) {
       return boundary;
@@ -107,7 +45,7 @@ size_t nextBoundary(std::string_view text, size_t pos) {
 
 size_t previousBoundary(std::string_view text, size_t pos) {
   size_t boundary = 0;
-  for (std::string_view cluster : graphemes(text)) {
+  for (std::string_view cluster : text::graphemes(text)) {
     if (boundary + cluster.size() >= pos) {
       return boundary;
     }
@@ -120,7 +58,7 @@ size_t insertAt(std::string& line, size_t pos, std::string_view inserted) {
   line.insert(pos, inserted);
   size_t end = pos + inserted.size();
   size_t boundary = 0;
-  for (std::string_view cluster : graphemes(line)) {
+  for (std::string_view cluster : text::graphemes(line)) {
     if (boundary >= end) {
       break;
     }
@@ -171,7 +109,7 @@ std::vector<std::string> wrapCells(std::string_view line, int width) {
   };
   size_t pos = 0;
   while (pos < line.size()) {
-    if (size_t length = styleEscapeAt(line, pos); length > 0) {
+    if (size_t length = text::styleEscapeAt(line, pos); length > 0) {
       std::string_view escape = line.substr(pos, length);
       piece += escape;
       openStyle = isReset(escape) ? "" : openStyle + std::string(escape);
@@ -182,7 +120,7 @@ std::vector<std::string> wrapCells(std::string_view line, int width) {
     if (end == std::string_view::npos) {
       end = line.size();
     }
-    for (std::string_view cluster : graphemes(line.substr(pos, end - pos))) {
+    for (std::string_view cluster : text::graphemes(line.substr(pos, end - pos))) {
       place(cluster);
     }
     pos = end;

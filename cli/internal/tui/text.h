@@ -4,14 +4,9 @@
 #include <string_view>
 #include <vector>
 
-// Text handling shared by the runtime and the widgets: user-perceived characters (grapheme
-// clusters), character counts, cursor steps and cell-based wrapping. Widths come from
-// ui::displayWidth.
+// Text handling shared by the runtime and the widgets: character counts, cursor steps and
+// cell-based wrapping. Widths come from ui::displayWidth.
 namespace tui {
-
-// The grapheme clusters of a UTF-8 text, in order; a byte that is not valid UTF-8 is a
-// cluster of its own.
-std::vector<std::string_view> graphemes(std::string_view text);
 
 // Characters (code points) in a UTF-8 text; an invalid byte counts as one.
 int charCount(std::string_view text);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "cli/internal/text/graphemes.h"
 #include "cli/internal/tui/text.h"
 #include "cli/internal/ui/styles.h"
 
@@ -128,7 +129,7 @@ void TextArea::moveToRow(const std::vector<Row>& rows, size_t target, int cells)
   size_t pos = row.begin;
   int used = 0;
   for (std::string_view cluster :
-       graphemes(std::string_view(line).substr(row.begin, row.end - row.begin))) {
+       text::graphemes(std::string_view(line).substr(row.begin, row.end - row.begin))) {
     used += ui::displayWidth(cluster);
     if (used > cells) {
       break;

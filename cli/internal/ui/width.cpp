@@ -4,6 +4,8 @@
 #include <utf8proc.h>
 
 #include "cli/internal/platform/terminal.h"
+#include "cli/internal/text/escapes.h"
+#include "cli/internal/text/graphemes.h"
 #include "cli/internal/ui/styles.h"
 
 namespace ui {
@@ -13,25 +15,6 @@ namespace {
 constexpr std::string_view kEllipsis = "…";
 constexpr int kDefaultTermWidth = 80;
 
-bool isLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool isDigitOrSemicolon(char c) {
-  return (c >= '0' && c <= '9') || c == ';';
-}
-
-// Length of the styling escape (ESC [ digits/semicolons letter) starting at pos; 0 when none.
-size_t escapeLength(std::string_view text, size_t pos) {
-  if (pos + 1 >= text.size() || text[pos] != '\x1b' || text[pos + 1] != '[') {
-    return 0;
-  }
-  size_t end = pos + 2;
-  while (end < text.size() && isDigitOrSemicolon(text[end])) {
-    ++end;
-  }
-  return end < text.size() && isLetter(text[end]) ? end + 1 - pos : 0;
-}
-
 struct Escape {
   size_t pos;
   size_t length;
@@ -40,7 +23,7 @@ struct Escape {
 std::optional<Escape> findEscape(std::string_view text, size_t from) {
   for (size_t pos = text.find('\x1b', from); pos != std::string_view::npos;
        pos = text.find('\x1b', pos + 1)) {
-    if (size_t length = escapeLength(text, pos); length > 0) {
+    if (size_t length = text::styleEscapeAt(text, pos); length > 0) {
       return Escape{pos, length};
     }
   }
@@ -72,44 +55,29 @@ class ClusterWidth {
   int width_ = 0;
 };
 
-// Calls visit(bytes, width) for each grapheme cluster in turn until visit returns false. A
-// byte that is not valid UTF-8 is a cluster of its own, one cell wide.
+// Cells a grapheme cluster takes; a byte that is not UTF-8 takes one.
+int clusterWidth(std::string_view cluster) {
+  ClusterWidth width;
+  for (size_t pos = 0; pos < cluster.size();) {
+    const text::CodePoint cp = text::codePointAt(cluster, pos);
+    if (cp.value < 0) {
+      return 1;
+    }
+    width.add(cp.value);
+    pos += cp.length;
+  }
+  return width.width();
+}
+
+// Calls visit(bytes, width) for each grapheme cluster in turn until visit returns false.
 template <class Visit>
 void forEachCluster(std::string_view text, Visit visit) {
-  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-  size_t start = 0;
-  size_t pos = 0;
-  utf8proc_int32_t previous = -1;
-  utf8proc_int32_t state = 0;
-  ClusterWidth width;
-  auto finishCluster = [&](size_t end) {
-    bool more = end == start || visit(text.substr(start, end - start), width.width());
-    start = end;
-    width = ClusterWidth();
-    return more;
-  };
-  while (pos < text.size()) {
-    utf8proc_int32_t cp = 0;
-    utf8proc_ssize_t length =
-        utf8proc_iterate(bytes + pos, static_cast<utf8proc_ssize_t>(text.size() - pos), &cp);
-    if (length <= 0) {
-      if (!finishCluster(pos) || !visit(text.substr(pos, 1), 1)) {
-        return;
-      }
-      start = ++pos;
-      previous = -1;
-      state = 0;
-      continue;
-    }
-    if (previous >= 0 && utf8proc_grapheme_break_stateful(previous, cp, &state) &&
-        !finishCluster(pos)) {
+  text::Graphemes clusters(text);
+  for (auto cluster = clusters.next(); !cluster.empty(); cluster = clusters.next()) {
+    if (!visit(cluster, clusterWidth(cluster))) {
       return;
     }
-    width.add(cp);
-    previous = cp;
-    pos += static_cast<size_t>(length);
   }
-  finishCluster(pos);
 }
 
 std::string spaces(int count) {
