@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "cli/internal/taskmodel/fields.h"
 #include "cli/internal/ui/styles.h"
 
 namespace cmd {
@@ -10,7 +11,7 @@ std::optional<std::string> aliasRefusal(const std::string& name, const std::stri
   if (name.find('@') != std::string::npos)
     return "Alias name cannot contain '@'";
   // "none" unassigns a task, so it can never stand for a person.
-  if (name == "none")
+  if (taskmodel::asksToClear("assignee", name))
     return "'none' is reserved (used to unassign)";
   if (email.find('@') == std::string::npos)
     return "Invalid email: " + email;

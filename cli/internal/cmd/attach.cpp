@@ -16,6 +16,7 @@
 #include "cli/internal/net/http.h"
 #include "cli/internal/platform/fs.h"
 #include "cli/internal/platform/inputfile.h"
+#include "cli/internal/taskmodel/fields.h"
 #include "cli/internal/ui/styles.h"
 
 namespace cmd {
@@ -76,16 +77,6 @@ Error putFile(const std::string& url, const std::string& contentType, platform::
   return std::nullopt;
 }
 
-// A reply's number as a whole byte count; anything else counts as 0.
-int64_t byteCount(const json& value) {
-  if (!value.is_number()) {
-    return 0;
-  }
-  double n = value.get<double>();
-  constexpr double kLimit = 9.2e18;
-  return static_cast<int64_t>(std::clamp(n, -kLimit, kLimit));
-}
-
 Error attachList(const api::Client& client, const std::string& taskId) {
   auto res = client.Call(api::actions::FileList, {{"task_id", taskId}});
   if (!res.ok()) {
@@ -99,9 +90,10 @@ Error attachList(const api::Client& client, const std::string& taskId) {
   }
   std::vector<std::vector<std::string>> rows;
   for (const json& file : files) {
-    rows.push_back({api::str(file, "file_id"), api::str(file, "filename"),
-                    formatBytes(byteCount(file.contains("size") ? file["size"] : json())),
-                    api::str(file, "content_type")});
+    rows.push_back(
+        {api::str(file, "file_id"), api::str(file, "filename"),
+         formatBytes(taskmodel::wholeNumber(file.contains("size") ? file["size"] : json())),
+         api::str(file, "content_type")});
   }
   std::cout << ui::RenderTable({"ID", "Filename", "Size", "Type"}, rows);
   return std::nullopt;

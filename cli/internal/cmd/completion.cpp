@@ -7,6 +7,8 @@
 #include "cli/internal/api/client.h"
 #include "cli/internal/cmd/cmd.h"
 #include "cli/internal/config/config.h"
+#include "cli/internal/taskmodel/priority.h"
+#include "cli/internal/taskmodel/status.h"
 
 namespace cmd {
 
@@ -111,12 +113,13 @@ command::Completion completeTaskIDs(command::Command&, const std::vector<std::st
 
 command::Completion completePendingTaskIDs(command::Command&, const std::vector<std::string>&,
                                            const std::string&) {
-  return offer(fetchTaskCompletions(std::set<std::string>{"pending"}));
+  return offer(fetchTaskCompletions(std::set<std::string>{std::string(taskmodel::kPending)}));
 }
 
 command::Completion completeActiveTaskIDs(command::Command&, const std::vector<std::string>&,
                                           const std::string&) {
-  return offer(fetchTaskCompletions(std::set<std::string>{"in_progress", "on_hold"}));
+  return offer(fetchTaskCompletions(
+      std::set<std::string>{std::string(taskmodel::kInProgress), std::string(taskmodel::kOnHold)}));
 }
 
 command::Completion completeProjectAliases(command::Command&, const std::vector<std::string>&,
@@ -168,7 +171,7 @@ command::Completion completeAliasNames(command::Command&, const std::vector<std:
 
 command::Completion completePriority(command::Command&, const std::vector<std::string>&,
                                      const std::string&) {
-  return offer({"high", "medium", "low"});
+  return offer(taskmodel::priorityNames());
 }
 
 command::CompleteFunc completeByPosition(std::vector<command::CompleteFunc> perArgument) {

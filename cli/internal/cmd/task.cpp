@@ -8,6 +8,9 @@
 #include "cli/internal/cmd/taskview.h"
 #include "cli/internal/config/config.h"
 #include "cli/internal/dates/dates.h"
+#include "cli/internal/taskmodel/fields.h"
+#include "cli/internal/taskmodel/priority.h"
+#include "cli/internal/taskmodel/status.h"
 #include "cli/internal/ui/styles.h"
 
 namespace cmd {
@@ -82,7 +85,7 @@ Result runEdit(command::Command& c, const Args& args) {
 
 // start, hold and reset: one status change and its confirmation.
 struct StatusChange {
-  const char* status;
+  std::string_view status;
   const ui::Style& style;
   const char* label;
 };
@@ -113,8 +116,8 @@ Result runGrab(command::Command&, const Args& args) {
 
 Result runAssign(command::Command&, const Args& args) {
   const std::string& who = args[1];
-  if (who == "none") {
-    json reply = callOrFail(api::actions::TaskEdit, {{"id", args[0]}, {"assignee", "none"}});
+  if (taskmodel::asksToClear("assignee", who)) {
+    json reply = callOrFail(api::actions::TaskEdit, {{"id", args[0]}, {"assignee", who}});
     std::cout << titledLine(ui::DimStyle, "Unassigned:", reply) << std::flush;
     return std::nullopt;
   }
@@ -137,7 +140,8 @@ Result runRemove(command::Command& c, const Args& args) {
 
 void addTaskFlags(command::Command& add) {
   add.stringFlag("project", 'p', "", "Project ID or alias");
-  add.stringFlag("priority", 'P', "medium", "Priority: high, medium, low");
+  add.stringFlag("priority", 'P', std::string(taskmodel::kDefaultPriority),
+                 "Priority: high, medium, low");
   add.stringFlag("desc", 'd', "", "Task description");
   add.stringFlag("due", 'D', "", "Due date (YYYY-MM-DD, today, tomorrow, friday, +3d, +2w, +1m)");
   add.stringFlag("every", 0, "",
@@ -201,11 +205,11 @@ void addTaskCommands(command::Command& root) {
       {"show [task_id]", "Show task details", completeTaskIDs, runShow},
       {"edit [task_id]", "Edit a task", completeTaskIDs, runEdit, editTaskFlags},
       {"start [task_id]", "Mark a task as in progress", completePendingTaskIDs,
-       setStatus({"in_progress", ui::WarnStyle, "Started:"})},
+       setStatus({taskmodel::kInProgress, ui::WarnStyle, "Started:"})},
       {"hold [task_id]", "Put a task on hold (waiting on others)", completeActiveTaskIDs,
-       setStatus({"on_hold", ui::InfoStyle, "On hold:"})},
+       setStatus({taskmodel::kOnHold, ui::InfoStyle, "On hold:"})},
       {"reset [task_id]", "Reset a task back to pending", completeTaskIDs,
-       setStatus({"pending", ui::DimStyle, "Reset:"})},
+       setStatus({taskmodel::kPending, ui::DimStyle, "Reset:"})},
       {"done [task_id]", "Mark a task as done", completeActiveTaskIDs, runDone},
       {"grab [task_id]", "Assign a task to yourself", completeTaskIDs, runGrab},
   };

@@ -2,7 +2,8 @@
 
 #include "cli/internal/config/config.h"
 #include "cli/internal/dates/dates.h"
-#include "cli/internal/text/lower.h"
+#include "cli/internal/taskmodel/fields.h"
+#include "cli/internal/taskmodel/priority.h"
 
 namespace cmd {
 
@@ -10,22 +11,14 @@ namespace {
 
 using nlohmann::json;
 
-bool isPriority(const std::string& p) {
-  return p == "high" || p == "medium" || p == "low";
-}
-
 TaskRequest refused(std::string message) {
   return TaskRequest{json::object(), std::move(message)};
-}
-
-bool isNone(const std::string& value) {
-  return text::lowerUnicode(value) == "none";
 }
 
 }  // namespace
 
 TaskRequest addTaskRequest(const AddFlags& flags, dates::Date today) {
-  if (!isPriority(flags.priority)) {
+  if (!taskmodel::isPriority(flags.priority)) {
     return refused("Invalid priority: " + flags.priority);
   }
   json data = {{"title", flags.title}, {"priority", flags.priority}};
@@ -59,10 +52,11 @@ TaskRequest editTaskRequest(const std::string& id, const EditFlags& flags, dates
     data["title"] = flags.title.value;
   }
   if (flags.project.given) {
-    data["project"] = flags.project.value.empty() ? "none" : flags.project.value;
+    data["project"] =
+        flags.project.value.empty() ? std::string(taskmodel::kClear) : flags.project.value;
   }
   if (!flags.priority.value.empty()) {
-    if (!isPriority(flags.priority.value)) {
+    if (!taskmodel::isPriority(flags.priority.value)) {
       return refused("Invalid priority: " + flags.priority.value);
     }
     data["priority"] = flags.priority.value;
@@ -71,8 +65,8 @@ TaskRequest editTaskRequest(const std::string& id, const EditFlags& flags, dates
     data["description"] = flags.description.value;
   }
   if (flags.due.given) {
-    if (isNone(flags.due.value)) {
-      data["due_date"] = "none";
+    if (taskmodel::asksToClear("due_date", flags.due.value)) {
+      data["due_date"] = taskmodel::kClear;
     } else {
       auto due = dates::parseRelativeDate(flags.due.value, today);
       if (due.error) {
@@ -82,11 +76,13 @@ TaskRequest editTaskRequest(const std::string& id, const EditFlags& flags, dates
     }
   }
   if (flags.every.given) {
-    data["recurrence"] = isNone(flags.every.value) ? "none" : flags.every.value;
+    data["recurrence"] = taskmodel::asksToClear("recurrence", flags.every.value)
+                             ? std::string(taskmodel::kClear)
+                             : flags.every.value;
   }
   if (flags.tagsGiven) {
-    bool clear = flags.tags.size() == 1 && isNone(flags.tags[0]);
-    data["tags"] = clear ? json("none") : json(flags.tags);
+    bool clear = flags.tags.size() == 1 && taskmodel::asksToClear("tags", flags.tags[0]);
+    data["tags"] = clear ? json(taskmodel::kClear) : json(flags.tags);
   }
   return TaskRequest{data, std::nullopt};
 }

@@ -8,6 +8,9 @@
 
 #include "cli/internal/api/client.h"
 #include "cli/internal/dates/dates.h"
+#include "cli/internal/taskmodel/fields.h"
+#include "cli/internal/taskmodel/priority.h"
+#include "cli/internal/taskmodel/status.h"
 
 namespace cmd {
 
@@ -19,16 +22,13 @@ using nlohmann::json;
 const ui::Style kDoneTitleStyle = ui::Style().Faint().Strikethrough();
 
 std::string priorityCell(const json& task) {
-  const std::string priority = priorityOf(task);
-  return inPriorityStyle(priority, priority);
+  const std::string priority = taskmodel::priorityOf(task);
+  return taskmodel::inPriorityStyle(priority, priority);
 }
 
 std::string titleCell(const json& task) {
-  std::string title = str(task, "title");
-  if (!str(task, "recurrence").empty()) {
-    title = "↻ " + title;
-  }
-  return str(task, "status") == "done" ? kDoneTitleStyle.Render(title) : title;
+  std::string title = taskmodel::markedTitle(task);
+  return str(task, "status") == taskmodel::kDone ? kDoneTitleStyle.Render(title) : title;
 }
 
 std::string dueCell(const std::string& due, dates::Date today) {
@@ -51,45 +51,11 @@ std::vector<std::string> taskRow(const json& task, bool withAssignee, dates::Dat
   return row;
 }
 
-// "@handle (email)" when the service knows the assignee's handle, else the address.
-std::string assigneeLabel(const json& task) {
-  std::string handle = str(task, "assignee_handle");
-  std::string email = str(task, "assignee");
-  return ui::InfoStyle.Render(handle.empty() ? email : fmt::format("@{} ({})", handle, email));
-}
-
-std::vector<std::string> textTags(const json& task) {
-  std::vector<std::string> tags;
-  auto it = task.find("tags");
-  if (it != task.end() && it->is_array()) {
-    for (const json& tag : *it) {
-      if (tag.is_string()) {
-        tags.push_back(tag.get<std::string>());
-      }
-    }
-  }
-  return tags;
+std::string styledAssignee(const json& task) {
+  return ui::InfoStyle.Render(taskmodel::assigneeLabel(task));
 }
 
 }  // namespace
-
-std::string priorityOf(const json& task) {
-  std::string priority = str(task, "priority");
-  return priority.empty() ? "medium" : priority;
-}
-
-std::string inPriorityStyle(std::string_view priority, std::string_view text) {
-  if (priority == "high") {
-    return ui::ErrorStyle.Render(text);
-  }
-  if (priority == "medium") {
-    return ui::WarnStyle.Render(text);
-  }
-  if (priority == "low") {
-    return ui::DimStyle.Render(text);
-  }
-  return std::string(text);
-}
 
 std::string assigneeCell(const json& task) {
   std::string handle = str(task, "assignee_handle");
@@ -125,10 +91,10 @@ std::string taskDetailsText(const json& reply, dates::Date today) {
   std::string out = ui::BoldStyle.Render(str(task, "title")) + "\n";
   out += fmt::format("ID: {}\n", ui::InfoStyle.Render(str(task, "id")));
   out += fmt::format("Status: {}\n", str(task, "status"));
-  out += fmt::format("Priority: {}\n", priorityOf(task));
+  out += fmt::format("Priority: {}\n", taskmodel::priorityOf(task));
   out += fmt::format("Project: {}\n", orDash(str(task, "project")));
   if (!str(task, "assignee").empty()) {
-    out += fmt::format("Assignee: {}\n", assigneeLabel(task));
+    out += fmt::format("Assignee: {}\n", styledAssignee(task));
   }
   if (std::string due = str(task, "due_date"); !due.empty()) {
     out += fmt::format("Due: {}\n", dates::formatDueDate(due, today));
@@ -136,7 +102,7 @@ std::string taskDetailsText(const json& reply, dates::Date today) {
   if (std::string recurrence = str(task, "recurrence"); !recurrence.empty()) {
     out += fmt::format("Recurs: {}\n", recurrence);
   }
-  if (auto tags = textTags(task); !tags.empty()) {
+  if (auto tags = taskmodel::tagsOf(task); !tags.empty()) {
     out += fmt::format("Tags: {}\n", fmt::join(tags, ", "));
   }
   if (std::string description = str(task, "description"); !description.empty()) {
@@ -154,7 +120,7 @@ std::string createdTaskLine(const json& task, dates::Date today) {
     line += " due " + dates::formatDueDate(due, today);
   }
   if (!str(task, "recurrence").empty()) {
-    line += " ↻";
+    line += fmt::format(" {}", taskmodel::kRecurrenceMark);
   }
   return line + "\n";
 }
@@ -183,7 +149,7 @@ std::string grabbedLine(const json& task, const std::string& email) {
 
 std::string assignedLine(const json& task) {
   return fmt::format("{} {} → {}\n", ui::SuccessStyle.Render("Assigned:"), str(task, "title"),
-                     assigneeLabel(task));
+                     styledAssignee(task));
 }
 
 std::string deletedLine(const std::string& id) {

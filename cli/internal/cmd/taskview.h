@@ -12,11 +12,6 @@
 // a line break.
 namespace cmd {
 
-// The task's priority; "medium" when it has none.
-std::string priorityOf(const nlohmann::json& task);
-// `text` in the colour of `priority` (high red, medium yellow, low dim); plain for any other.
-std::string inPriorityStyle(std::string_view priority, std::string_view text);
-
 // `task list`: "No tasks found." or the table of the reply's tasks, fitted to the width.
 std::string taskListText(const nlohmann::json& reply, dates::Date today, int terminalWidth);
 // The assignee cell of the table: @handle, the address's local part, or the address.

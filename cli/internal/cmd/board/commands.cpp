@@ -6,6 +6,9 @@
 #include "cli/internal/api/actions.h"
 #include "cli/internal/cmd/board/model.h"
 #include "cli/internal/config/config.h"
+#include "cli/internal/taskmodel/fields.h"
+#include "cli/internal/taskmodel/priority.h"
+#include "cli/internal/taskmodel/status.h"
 #include "cli/internal/versions/versions.h"
 
 // The board's background work: every service call, the refresh timer and the update check.
@@ -138,7 +141,7 @@ boardCmd checkForBoardUpdate() {
 boardCmd addTask(const api::Client& client, const std::string& title, const std::string& status,
                  const std::string& project) {
   return perform([client, title, status, project]() -> boardMsg {
-    json data = {{"title", title}, {"priority", "medium"}};
+    json data = {{"title", title}, {"priority", taskmodel::kDefaultPriority}};
     if (!project.empty()) {
       data["project"] = project;
     }
@@ -147,7 +150,7 @@ boardCmd addTask(const api::Client& client, const std::string& title, const std:
       return failed(added);
     }
     const std::string id = api::str(api::AsMap(added.value), "id");
-    if (status != "pending") {
+    if (status != taskmodel::kPending) {
       api::Result moved = client.Call(api::actions::TaskEdit, {{"id", id}, {"status", status}});
       if (!moved.ok()) {
         return failed(moved);
@@ -160,7 +163,7 @@ boardCmd addTask(const api::Client& client, const std::string& title, const std:
 boardCmd startTask(const api::Client& client, const std::string& id) {
   return perform([client, id]() -> boardMsg {
     api::Result result =
-        client.Call(api::actions::TaskEdit, {{"id", id}, {"status", "in_progress"}});
+        client.Call(api::actions::TaskEdit, {{"id", id}, {"status", taskmodel::kInProgress}});
     return result.ok() ? succeeded("Started: " + replyTitle(result)) : failed(result);
   });
 }
@@ -193,7 +196,7 @@ boardCmd editTask(const api::Client& client, const std::string& id, const std::s
 
 boardCmd editTaskTags(const api::Client& client, const std::string& text, const std::string& id,
                       const std::optional<json>& version) {
-  return editTask(client, id, "tags", splitTags(text), version);
+  return editTask(client, id, "tags", taskmodel::splitTags(text), version);
 }
 
 boardCmd loadMembers(const api::Client& client, const std::string& project,

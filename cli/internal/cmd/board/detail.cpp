@@ -4,10 +4,11 @@
 
 #include "cli/internal/cmd/board/model.h"
 #include "cli/internal/cmd/cmd.h"
-#include "cli/internal/cmd/taskview.h"
 #include "cli/internal/config/config.h"
 #include "cli/internal/dates/dates.h"
-#include "cli/internal/text/lower.h"
+#include "cli/internal/taskmodel/fields.h"
+#include "cli/internal/taskmodel/priority.h"
+#include "cli/internal/taskmodel/status.h"
 #include "cli/internal/text/trim.h"
 #include "cli/internal/tui/text.h"
 #include "cli/internal/ui/styles.h"
@@ -27,20 +28,13 @@ std::string orDash(const std::string& text) {
 }
 
 std::string statusValue(const std::string& status) {
-  if (status == "done") {
-    return ui::SuccessStyle.Render(status);
-  }
-  if (status == "in_progress") {
-    return ui::WarnStyle.Render(status);
-  }
-  return status;
+  const taskmodel::Status* row = taskmodel::findStatus(status);
+  return row && row->detailStyle ? row->detailStyle->Render(status) : status;
 }
 
-std::string priorityValue(std::string priority) {
-  if (priority.empty()) {
-    priority = "medium";
-  }
-  return inPriorityStyle(priority, priority);
+std::string priorityValue(const json& task) {
+  const std::string priority = taskmodel::priorityOf(task);
+  return taskmodel::inPriorityStyle(priority, priority);
 }
 
 // The first line of a description, shortened to 57 bytes (never inside a character).
@@ -58,36 +52,6 @@ std::string descriptionPreview(const std::string& description) {
 
 }  // namespace
 
-std::string nextPriority(const json& task) {
-  const std::string priority = api::str(task, "priority");
-  if (priority == "low") {
-    return "medium";
-  }
-  if (priority.empty() || priority == "medium") {
-    return "high";
-  }
-  if (priority == "high") {
-    return "low";
-  }
-  return "";
-}
-
-std::vector<std::string> splitTags(const std::string& text) {
-  std::vector<std::string> tags;
-  size_t start = 0;
-  for (;;) {
-    const size_t comma = text.find(',', start);
-    std::string piece = text::trimSpace(std::string_view(text).substr(start, comma - start));
-    if (!piece.empty()) {
-      tags.push_back(std::move(piece));
-    }
-    if (comma == std::string::npos) {
-      return tags;
-    }
-    start = comma + 1;
-  }
-}
-
 std::string boardModel::detailFieldValue(const detailField& field) const {
   const std::string key(field.key);
   const std::string value = heldField(key);
@@ -95,20 +59,16 @@ std::string boardModel::detailFieldValue(const detailField& field) const {
     return statusValue(value);
   }
   if (key == "priority") {
-    return priorityValue(value);
+    return priorityValue(*detailTask);
   }
   if (key == "assignee") {
-    const std::string handle = heldField("assignee_handle");
-    if (value.empty() || handle.empty()) {
-      return orDash(value);
-    }
-    return fmt::format("@{} ({})", handle, value);
+    return value.empty() ? orDash(value) : taskmodel::assigneeLabel(*detailTask);
   }
   if (key == "due_date") {
     return value.empty() ? orDash(value) : dates::formatDueDate(value);
   }
   if (key == "tags") {
-    return orDash(joinTexts(taskTags(*detailTask), ", "));
+    return orDash(joinTexts(taskmodel::tagsOf(*detailTask), ", "));
   }
   if (key == "description") {
     return value.empty() ? orDash(value) : descriptionPreview(value);
@@ -120,20 +80,14 @@ std::string boardModel::detailFieldValue(const detailField& field) const {
 }
 
 std::string boardModel::detailFieldHint(const detailField& field) const {
-  std::string hint;
+  std::string_view hint;
   if (field.key == "status") {
-    const std::string status = heldField("status");
-    if (status == "pending") {
-      hint = "  enter: start";
-    } else if (status == "in_progress") {
-      hint = "  enter: on hold";
-    } else if (status == "on_hold") {
-      hint = "  enter: done";
-    }
+    const taskmodel::Status* status = taskmodel::findStatus(heldField("status"));
+    hint = status ? status->nextHint : "";
   } else if (field.key == "priority") {
-    hint = "  enter: cycle";
+    hint = "enter: cycle";
   }
-  return hint.empty() ? "" : ui::DimStyle.Render(hint);
+  return hint.empty() ? "" : ui::DimStyle.Render(fmt::format("  {}", hint));
 }
 
 std::string boardModel::viewDetail() const {
@@ -224,20 +178,20 @@ boardCmd boardModel::enterDetailField() {
   const detailField& field = detailFields[detailCursor];
   const std::string id = heldField("id");
   if (field.key == "status") {
-    const std::string status = heldField("status");
-    if (status == "pending") {
+    const taskmodel::Status* status = taskmodel::findStatus(heldField("status"));
+    if (!status || status->next.empty()) {
+      return {};
+    }
+    if (status->next == taskmodel::kInProgress) {
       return startTask(client, id);
     }
-    if (status == "in_progress") {
-      return editHeldTask(id, "status", "on_hold");
-    }
-    if (status == "on_hold") {
+    if (status->next == taskmodel::kDone) {
       return markDone(client, id);
     }
-    return {};
+    return editHeldTask(id, "status", std::string(status->next));
   }
   if (field.key == "priority") {
-    return editHeldTask(id, "priority", nextPriority(*detailTask));
+    return editHeldTask(id, "priority", taskmodel::nextPriority(*detailTask));
   }
   editTarget = id;
   editField = field.key;
@@ -255,7 +209,7 @@ boardCmd boardModel::enterDetailField() {
     openRecurrence();
   } else if (field.key == "tags") {
     openFieldPrompt("Tags (comma-separated, 'none' to clear)...",
-                    joinTexts(taskTags(*detailTask), ", "));
+                    joinTexts(taskmodel::tagsOf(*detailTask), ", "));
   } else {
     inputMode = mode::kDetailDesc;
     descInput.SetWidth(std::max(width - 6, 40));
@@ -291,22 +245,22 @@ boardCmd boardModel::handleDetailInput(const tui::KeyMsg& key) {
 boardCmd boardModel::saveDetailText(const std::string& id, const std::string& field,
                                     const std::string& text) {
   if (field == "recurrence") {
-    const bool clear = text.empty() || text::lowerUnicode(text) == "none";
-    return editHeldTask(id, field, clear ? "none" : text);
+    const bool clear = text.empty() || taskmodel::asksToClear(field, text);
+    return editHeldTask(id, field, clear ? std::string(taskmodel::kClear) : text);
   }
   if (text.empty()) {
     return {};
   }
   if (field == "assignee") {
-    if (text == "none") {
+    if (taskmodel::asksToClear(field, text)) {
       return editHeldTask(id, field, text);
     }
     auto [resolved, found] = config::ResolveAlias(text);
     return editHeldTask(id, field, found ? resolved : text);
   }
   if (field == "tags") {
-    if (text::lowerUnicode(text) == "none") {
-      return editHeldTask(id, field, "none");
+    if (taskmodel::asksToClear(field, text)) {
+      return editHeldTask(id, field, taskmodel::kClear);
     }
     return editTaskTags(client, text, id, versionFor(id));
   }
@@ -323,7 +277,7 @@ boardCmd boardModel::handleDescInput(const tui::KeyMsg& key) {
     return {};
   }
   const std::string text = text::trimSpace(descInput.Value());
-  return closeAndEdit("description", text.empty() ? "none" : text);
+  return closeAndEdit("description", text.empty() ? std::string(taskmodel::kClear) : text);
 }
 
 boardCmd boardModel::closeAndEdit(const std::string& field, const json& value) {

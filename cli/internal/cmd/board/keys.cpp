@@ -6,7 +6,8 @@
 #include "cli/internal/cmd/cmd.h"
 #include "cli/internal/config/config.h"
 #include "cli/internal/dates/dates.h"
-#include "cli/internal/text/lower.h"
+#include "cli/internal/taskmodel/fields.h"
+#include "cli/internal/taskmodel/status.h"
 #include "cli/internal/text/trim.h"
 
 // Keys of the board screen and its one-line prompts (add, edit, filter, search).
@@ -46,7 +47,7 @@ boardCmd boardModel::handleBoardKey(const tui::KeyMsg& key) {
     return {};
   }
   if (isKey(key, "l") || isKey(key, "right")) {
-    colCursor = std::min(colCursor + 1, kColumnCount - 1);
+    colCursor = std::min(colCursor + 1, taskmodel::kColumnCount - 1);
     return {};
   }
   if (isKey(key, "k") || isKey(key, "up")) {
@@ -166,7 +167,8 @@ boardCmd boardModel::submitBoardPrompt(const std::string& text) {
     if (text.empty()) {
       return {};
     }
-    return addTask(client, text, std::string(kColumnStatus[colCursor]), projectFilter);
+    return addTask(client, text, std::string(taskmodel::statusInColumn(colCursor).wire),
+                   projectFilter);
   }
   if (inputMode == mode::kFilter) {
     closePrompt();
@@ -206,7 +208,7 @@ boardCmd boardModel::submitEdit(const std::string& text) {
     return {};
   }
   std::string value = text;
-  if (name == "due" && text::lowerUnicode(text) != "none") {
+  if (name == "due" && !taskmodel::asksToClear("due_date", text)) {
     dates::ParsedDate parsed = dates::parseRelativeDate(text);
     if (parsed.error) {
       statusMsg = *parsed.error;

@@ -16,11 +16,6 @@ struct overloaded : Handlers... {
 
 }  // namespace
 
-int columnOf(const json& task) {
-  auto column = std::find(kColumnStatus.begin(), kColumnStatus.end(), api::str(task, "status"));
-  return column == kColumnStatus.end() ? -1 : static_cast<int>(column - kColumnStatus.begin());
-}
-
 boardModel newBoardModel(const std::string& projectFilter) {
   return newBoardModel(projectFilter, api::newAPIClient());
 }
@@ -78,7 +73,7 @@ columns boardModel::columnTasks() const {
         text::lowerUnicode(api::str(task, "title")).find(search) == std::string::npos) {
       continue;
     }
-    if (int column = columnOf(task); column >= 0) {
+    if (int column = taskmodel::columnOf(task); column >= 0) {
       cols[column].push_back(task);
     }
   }
@@ -123,7 +118,7 @@ boardCmd boardModel::onTasksLoaded(const tasksLoadedMsg& msg) {
 
 void boardModel::clampCursors() {
   const columns cols = columnTasks();
-  for (int i = 0; i < kColumnCount; ++i) {
+  for (int i = 0; i < taskmodel::kColumnCount; ++i) {
     const int n = static_cast<int>(cols[i].size());
     if (rowCursors[i] >= n) {
       rowCursors[i] = std::max(n - 1, 0);

@@ -14,6 +14,7 @@
 #include "cli/internal/api/client.h"
 #include "cli/internal/cmd/release/selfupdate.h"
 #include "cli/internal/dates/dates.h"
+#include "cli/internal/taskmodel/status.h"
 #include "cli/internal/tui/cmd.h"
 #include "cli/internal/tui/key.h"
 #include "cli/internal/tui/loop.h"
@@ -80,12 +81,6 @@ inline constexpr std::string_view kDetailRecur = "detail-recur";
 inline constexpr std::string_view kDetailMember = "detail-member";
 }  // namespace mode
 
-inline constexpr int kColumnCount = 3;
-// The status each column holds, left to right.
-inline constexpr std::array<std::string_view, kColumnCount> kColumnStatus = {
-    "pending", "in_progress", "on_hold"};
-// The column a task belongs in by its status; -1 for a task no column shows (done).
-int columnOf(const json& task);
 // Fields of the detail view, in order (detailCursor indexes them).
 struct detailField {
   std::string_view key;
@@ -126,7 +121,7 @@ struct taskQuery {
   std::string assignee;
 };
 
-using columns = std::array<std::vector<json>, kColumnCount>;
+using columns = std::array<std::vector<json>, taskmodel::kColumnCount>;
 
 class boardModel {
  public:
@@ -157,8 +152,8 @@ class boardModel {
   bool quitting = false;
   api::Client client;
   int colCursor = 0;
-  std::array<int, kColumnCount> rowCursors{};
-  std::array<int, kColumnCount> scrollOffset{};
+  std::array<int, taskmodel::kColumnCount> rowCursors{};
+  std::array<int, taskmodel::kColumnCount> scrollOffset{};
   std::string updateNotice;
   bool detailMode = false;
   std::optional<json> detailTask;
@@ -266,18 +261,12 @@ boardCmd loadMembers(const api::Client& client, const std::string& project,
 
 // The members of a project.members reply as picker rows.
 std::vector<memberOption> memberRows(const json& reply);
-// The pieces of a comma-separated tags text, trimmed, empty ones dropped.
-std::vector<std::string> splitTags(const std::string& text);
-// The next priority of the cycle low → medium → high → low ("" for an unknown one).
-std::string nextPriority(const json& task);
 // Whether a key press is the named key (a paste never is).
 bool isKey(const tui::KeyMsg& key, std::string_view name);
 // A help line: each key name in the dim style, followed by its meaning.
 std::string keyHelp(const std::vector<std::pair<std::string, std::string>>& pairs);
 // The items joined by the separator.
 std::string joinTexts(const std::vector<std::string>& items, std::string_view separator);
-// The strings of a task's tags list, in order.
-std::vector<std::string> taskTags(const json& task);
 // The update notice for the latest known release: empty unless it is newer than `current`;
 // then `install` runs and its "Auto-updated" line is the notice, or, when it failed or had
 // nothing to do, the "Update available" line.

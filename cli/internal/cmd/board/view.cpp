@@ -5,6 +5,9 @@
 #include "cli/internal/cmd/board/model.h"
 #include "cli/internal/cmd/taskview.h"
 #include "cli/internal/dates/dates.h"
+#include "cli/internal/taskmodel/fields.h"
+#include "cli/internal/taskmodel/priority.h"
+#include "cli/internal/taskmodel/status.h"
 #include "cli/internal/tui/layout.h"
 #include "cli/internal/tui/text.h"
 #include "cli/internal/ui/styles.h"
@@ -17,33 +20,32 @@ namespace {
 constexpr int kGrey = 240;
 constexpr int kCyan = 14;
 constexpr int kCardLines = 4;
-constexpr const char* kColumnTitles[kColumnCount] = {"Pending", "In Progress", "On Hold"};
 
 std::string countsLine(const std::vector<json>& tasks) {
   int active = 0;
   int done = 0;
-  int high = 0;
-  int medium = 0;
-  int low = 0;
+  std::array<int, taskmodel::kPriorities.size()> byPriority{};
   for (const json& task : tasks) {
-    if (api::str(task, "status") == "done") {
+    if (api::str(task, "status") == taskmodel::kDone) {
       ++done;
       continue;
     }
-    if (columnOf(task) < 0) {
+    if (taskmodel::columnOf(task) < 0) {
       continue;
     }
     ++active;
-    const std::string priority = priorityOf(task);
-    high += priority == "high";
-    medium += priority == "medium";
-    low += priority == "low";
+    const std::string priority = taskmodel::priorityOf(task);
+    for (size_t i = 0; i < byPriority.size(); ++i) {
+      byPriority[i] += priority == taskmodel::kPriorities[i].wire;
+    }
   }
-  return fmt::format("{} {}  {} {}  {}  {}  {}", ui::DimStyle.Render("active:"), active,
-                     ui::DimStyle.Render("done:"), done,
-                     ui::ErrorStyle.Render(fmt::format("high:{}", high)),
-                     ui::WarnStyle.Render(fmt::format("med:{}", medium)),
-                     ui::DimStyle.Render(fmt::format("low:{}", low)));
+  std::string line = fmt::format("{} {}  {} {}", ui::DimStyle.Render("active:"), active,
+                                 ui::DimStyle.Render("done:"), done);
+  for (size_t i = 0; i < byPriority.size(); ++i) {
+    const taskmodel::Priority& priority = taskmodel::kPriorities[i];
+    line += "  " + priority.style->Render(fmt::format("{}:{}", priority.countLabel, byPriority[i]));
+  }
+  return line;
 }
 
 std::string headerLine(const std::string& project, const std::string& search) {
@@ -74,14 +76,11 @@ std::string promptLabel(const std::string& inputMode, const std::string& editFie
 }
 
 std::string cardMarker(const json& task) {
-  return inPriorityStyle(priorityOf(task), "●");
+  return taskmodel::inPriorityStyle(taskmodel::priorityOf(task), "●");
 }
 
 std::string cardTitle(const json& task, int innerWidth) {
-  std::string title = api::str(task, "title");
-  if (!api::str(task, "recurrence").empty()) {
-    title = "↻ " + title;
-  }
+  std::string title = taskmodel::markedTitle(task);
   if (tui::charCount(title) > innerWidth - 3) {
     title = std::string(tui::firstChars(title, innerWidth - 4)) + "…";
   }
@@ -97,7 +96,7 @@ std::string cardDetails(const json& task) {
     items.push_back(dates::formatDueDate(due));
   }
   std::vector<std::string> tags;
-  for (const std::string& tag : taskTags(task)) {
+  for (const std::string& tag : taskmodel::tagsOf(task)) {
     tags.push_back("#" + tag);
   }
   if (!tags.empty()) {
@@ -114,23 +113,6 @@ std::string joinTexts(const std::vector<std::string>& items, std::string_view se
     out += (i == 0 ? "" : std::string(separator)) + items[i];
   }
   return out;
-}
-
-std::vector<std::string> taskTags(const json& task) {
-  std::vector<std::string> tags;
-  if (!task.is_object()) {
-    return tags;
-  }
-  auto list = task.find("tags");
-  if (list == task.end() || !list->is_array()) {
-    return tags;
-  }
-  for (const json& tag : *list) {
-    if (tag.is_string()) {
-      tags.push_back(tag.get<std::string>());
-    }
-  }
-  return tags;
 }
 
 std::string keyHelp(const std::vector<std::pair<std::string, std::string>>& pairs) {
@@ -166,7 +148,7 @@ std::string boardModel::View() const {
     const columns cols = columnTasks();
     std::vector<std::string> blocks;
     int tallest = 0;
-    for (int i = 0; i < kColumnCount; ++i) {
+    for (int i = 0; i < taskmodel::kColumnCount; ++i) {
       blocks.push_back(renderColumn(i, cols[i], columnWidth, available));
       tallest = std::max(tallest, static_cast<int>(tui::splitLines(blocks.back()).size()));
     }
@@ -208,8 +190,9 @@ std::string boardModel::renderColumn(int index, const std::vector<json>& list, i
                                      int available) const {
   const int n = static_cast<int>(list.size());
   const std::string marker = index == colCursor ? ui::InfoStyle.Render("▸") : " ";
-  std::vector<std::string> lines{
-      tui::padRight(fmt::format("{} {} ({})", marker, kColumnTitles[index], n), columnWidth)};
+  std::vector<std::string> lines{tui::padRight(
+      fmt::format("{} {} ({})", marker, taskmodel::statusInColumn(index).columnTitle, n),
+      columnWidth)};
   if (n == 0) {
     lines.push_back(ui::DimStyle.Render("  No tasks"));
     return tui::joinLines(lines);

@@ -1,5 +1,3 @@
-#include <algorithm>
-
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
@@ -91,28 +89,6 @@ std::string linesOr(const std::vector<json>& records, const std::string& none,
     lines.push_back(line(record));
   }
   return joinLines(lines);
-}
-
-std::vector<std::string> stringItems(const json& list) {
-  std::vector<std::string> out;
-  if (!list.is_array()) {
-    return out;
-  }
-  for (const json& item : list) {
-    if (item.is_string()) {
-      out.push_back(item.get<std::string>());
-    }
-  }
-  return out;
-}
-
-int64_t wholeNumber(const json& value) {
-  if (!value.is_number()) {
-    return 0;
-  }
-  // Bounded first: a double beyond 64 bits has no whole-number conversion.
-  constexpr double kLimit = 9.2e18;
-  return static_cast<int64_t>(std::clamp(value.get<double>(), -kLimit, kLimit));
 }
 
 }  // namespace cmd

@@ -1,5 +1,3 @@
-#include <algorithm>
-#include <cctype>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -7,8 +5,10 @@
 #include "cli/internal/api/actions.h"
 #include "cli/internal/api/client.h"
 #include "cli/internal/cmd/attach.h"
-#include "cli/internal/cmd/board/model.h"
 #include "cli/internal/cmd/serve/tools.h"
+#include "cli/internal/taskmodel/fields.h"
+#include "cli/internal/taskmodel/priority.h"
+#include "cli/internal/taskmodel/status.h"
 
 namespace cmd {
 
@@ -17,32 +17,13 @@ namespace {
 using mcp::BoolParam;
 using mcp::StringParam;
 
-const std::vector<std::string> kPriorities = {"high", "medium", "low"};
-
-std::string statusMark(const std::string& status) {
-  if (status == "done") {
-    return "[x]";
-  }
-  if (status == "in_progress") {
-    return "[~]";
-  }
-  if (status == "on_hold") {
-    return "[=]";
-  }
-  return "[ ]";
-}
-
 std::string orDefault(const std::string& text, const std::string& fallback) {
   return text.empty() ? fallback : text;
 }
 
 std::string taskLine(const json& task) {
-  std::string title = api::str(task, "title");
-  if (!api::str(task, "recurrence").empty()) {
-    title = "↻ " + title;
-  }
-  std::string line =
-      fmt::format("{} {} | {}", statusMark(api::str(task, "status")), api::str(task, "id"), title);
+  std::string line = fmt::format("{} {} | {}", taskmodel::listMark(api::str(task, "status")),
+                                 api::str(task, "id"), taskmodel::markedTitle(task));
   if (std::string assignee = api::str(task, "assignee"); !assignee.empty()) {
     std::string handle = api::str(task, "assignee_handle");
     line += handle.empty() ? " | assignee:" + assignee : " | @" + handle;
@@ -53,36 +34,26 @@ std::string taskLine(const json& task) {
   if (std::string project = api::str(task, "project"); !project.empty()) {
     line += " | project:" + project;
   }
-  line += " | priority:" + orDefault(api::str(task, "priority"), "medium");
-  if (auto tags = stringItems(fieldOf(task, "tags")); !tags.empty()) {
+  line += " | priority:" + taskmodel::priorityOf(task);
+  if (auto tags = taskmodel::tagsOf(task); !tags.empty()) {
     line += fmt::format(" | tags:{}", fmt::join(tags, ","));
   }
   return line;
 }
 
 std::string assigneeLine(const json& task) {
-  std::string assignee = api::str(task, "assignee");
-  std::string handle = api::str(task, "assignee_handle");
-  return handle.empty() ? "Assignee: " + assignee
-                        : fmt::format("Assignee: @{} ({})", handle, assignee);
+  return "Assignee: " + taskmodel::assigneeLabel(task);
 }
 
 std::string fileLine(const json& file) {
   return fmt::format("  - {} | {} | {} | {}", api::str(file, "file_id"), api::str(file, "filename"),
-                     formatBytes(wholeNumber(fieldOf(file, "size"))),
+                     formatBytes(taskmodel::wholeNumber(fieldOf(file, "size"))),
                      api::str(file, "content_type"));
-}
-
-// "none" in any mix of cases: the word that clears a task's tags.
-bool isNone(const std::string& text) {
-  return text.size() == 4 && std::equal(text.begin(), text.end(), "none", [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) == b;
-         });
 }
 
 // The pieces of a comma-separated tags text as the `tags` list; no `tags` when none remains.
 void putTagList(const std::string& tags, json& data) {
-  if (auto pieces = splitTags(tags); !pieces.empty()) {
+  if (auto pieces = taskmodel::splitTags(tags); !pieces.empty()) {
     data["tags"] = pieces;
   }
 }
@@ -134,7 +105,7 @@ std::string addTaskText(const json& task) {
   if (std::string recurrence = api::str(task, "recurrence"); !recurrence.empty()) {
     text += " recurs: " + recurrence;
   }
-  if (auto tags = stringItems(fieldOf(task, "tags")); !tags.empty()) {
+  if (auto tags = taskmodel::tagsOf(task); !tags.empty()) {
     text += fmt::format(" tags: {}", fmt::join(tags, ","));
   }
   return text;
@@ -155,7 +126,7 @@ std::string showTaskText(const json& task, const std::vector<json>& files) {
       "Title: " + api::str(task, "title"),
       "ID: " + api::str(task, "id"),
       "Status: " + api::str(task, "status"),
-      "Priority: " + orDefault(api::str(task, "priority"), "medium"),
+      "Priority: " + taskmodel::priorityOf(task),
       "Project: " + orDefault(api::str(task, "project"), "-"),
   };
   if (std::string due = api::str(task, "due_date"); !due.empty()) {
@@ -164,7 +135,7 @@ std::string showTaskText(const json& task, const std::vector<json>& files) {
   if (std::string recurrence = api::str(task, "recurrence"); !recurrence.empty()) {
     lines.push_back("Recurs: " + recurrence);
   }
-  if (auto tags = stringItems(fieldOf(task, "tags")); !tags.empty()) {
+  if (auto tags = taskmodel::tagsOf(task); !tags.empty()) {
     lines.push_back(fmt::format("Tags: {}", fmt::join(tags, ", ")));
   }
   if (!api::str(task, "assignee").empty()) {
@@ -207,14 +178,16 @@ MCPTool mcpAddTask() {
                  {StringParam("title", "Task title").Required(),
                   StringParam("description", "Task description with more details"),
                   StringParam("project", "Project alias or ID to assign the task to"),
-                  StringParam("priority", "Task priority").OneOf(kPriorities),
+                  StringParam("priority", "Task priority").OneOf(taskmodel::priorityNames()),
                   StringParam("due_date", "Due date in YYYY-MM-DD format"),
                   StringParam("recurrence",
                               "Recurrence pattern: daily, weekly, monthly, yearly, or 'every N "
                               "days/weeks/months'"),
                   StringParam("tags", "Comma-separated tags (e.g. 'kestrel,urgent')")});
   return checkedTool(std::move(tool), [](const auto& required, const ToolArgs& args) {
-    json data = {{"title", required[0]}, {"priority", args.text("priority").value_or("medium")}};
+    json data = {
+        {"title", required[0]},
+        {"priority", args.text("priority").value_or(std::string(taskmodel::kDefaultPriority))}};
     args.copyTexts({"project", "description", "due_date", "recurrence"}, data);
     if (auto tags = args.text("tags")) {
       putTagList(*tags, data);
@@ -225,11 +198,13 @@ MCPTool mcpAddTask() {
 }
 
 MCPTool mcpStartTask() {
-  return statusTool("start_task", "Mark a task as in progress", "in_progress", "Started: ");
+  return statusTool("start_task", "Mark a task as in progress", std::string(taskmodel::kInProgress),
+                    "Started: ");
 }
 
 MCPTool mcpHoldTask() {
-  return statusTool("hold_task", "Put a task on hold (waiting on others)", "on_hold", "On hold: ");
+  return statusTool("hold_task", "Put a task on hold (waiting on others)",
+                    std::string(taskmodel::kOnHold), "On hold: ");
 }
 
 MCPTool mcpCompleteTask() {
@@ -258,7 +233,7 @@ MCPTool mcpEditTask() {
        StringParam("description", "New description (or 'none' to clear)"),
        StringParam("assignee", "Assignee handle (e.g. 'tovi'), email, or 'none' to clear"),
        StringParam("project", "New project alias or ID"),
-       StringParam("priority", "New priority").OneOf(kPriorities),
+       StringParam("priority", "New priority").OneOf(taskmodel::priorityNames()),
        StringParam("due_date", "New due date (YYYY-MM-DD, or 'none' to clear)"),
        StringParam("recurrence",
                    "New recurrence (daily/weekly/monthly/yearly/every N days, or 'none' to "
@@ -271,8 +246,8 @@ MCPTool mcpEditTask() {
         data);
     if (auto tags = args.text("tags")) {
       ++changes;
-      if (isNone(*tags)) {
-        data["tags"] = "none";
+      if (taskmodel::asksToClear("tags", *tags)) {
+        data["tags"] = taskmodel::kClear;
       } else {
         putTagList(*tags, data);
       }

@@ -62,12 +62,6 @@ std::string joinLines(const std::vector<std::string>& lines);
 std::string linesOr(const std::vector<json>& records, const std::string& none,
                     const std::function<std::string(const json&)>& line);
 
-// The texts of a reply list's string elements; nothing when it is not a list.
-std::vector<std::string> stringItems(const json& list);
-
-// A reply number as a whole count with any fraction dropped; anything else counts as 0.
-int64_t wholeNumber(const json& value);
-
 // Task tools.
 MCPTool mcpListTasks();
 MCPTool mcpAddTask();
