@@ -1,5 +1,6 @@
 #include "cli/internal/cmd/handle.h"
 
+#include "cli/internal/api/actions.h"
 #include "cli/internal/cmd/cmd.h"
 #include "cli/internal/config/config.h"
 #include "cli/internal/text/lower.h"
@@ -17,6 +18,27 @@ std::string normalizeHandle(std::string_view typed) {
 
 std::string handleSetLine(const std::string& handle) {
   return ui::SuccessStyle.Render("Handle set:") + " @" + handle + "\n";
+}
+
+std::string askHandleUntilAccepted(const api::Client& client, const HandlePrompt& prompt) {
+  for (;;) {
+    prompt.out << "@" << std::flush;
+    auto line = readLine();
+    if (!line) {
+      prompt.out << "\n";
+      fail(prompt.endOfInput);
+    }
+    std::string handle = normalizeHandle(*line);
+    if (handle.empty()) {
+      prompt.complain("Handle is required");
+      continue;
+    }
+    auto res = client.Call(api::actions::UserSetHandle, {{"handle", handle}});
+    if (res.ok()) {
+      return handle;
+    }
+    prompt.complain(res.message());
+  }
 }
 
 }  // namespace cmd

@@ -26,26 +26,11 @@ api::json publicCallOrFail(const api::Client& client, const std::string& action,
 void chooseHandle(const api::Client& client) {
   std::cout << "\nChoose your handle (like @tovi on Twitter).\n"
                "This is how team members will find and assign tasks to you.\n";
-  for (;;) {
-    auto typed = ask("@");
-    if (!typed) {
-      std::cout << "\n";
-      fail("No handle chosen. Set one with: task profile set <handle>");
-    }
-    std::string handle = normalizeHandle(*typed);
-    if (handle.empty()) {
-      ui::Error("Handle is required");
-      continue;
-    }
-    auto res = client.Call(api::actions::UserSetHandle, {{"handle", handle}});
-    if (!res.ok()) {
-      ui::Error(res.message());
-      continue;
-    }
-    config::SetHandle(handle);
-    std::cout << handleSetLine(handle);
-    return;
-  }
+  const std::string handle = askHandleUntilAccepted(
+      client, {std::cout, [](std::string_view message) { ui::Error(message); },
+               "No handle chosen. Set one with: task profile set <handle>"});
+  config::SetHandle(handle);
+  std::cout << handleSetLine(handle);
 }
 
 std::optional<std::string> login(command::Command& c, const std::vector<std::string>&) {

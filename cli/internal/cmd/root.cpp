@@ -26,24 +26,9 @@ const std::set<std::string> kNoOnboarding = {"login",  "version", "completion", 
 void promptForHandle(const api::Client& client) {
   std::cerr << "\nWelcome! You need to set your handle to continue.\n"
                "This is how team members will find and assign tasks to you.\n\n";
-  std::string handle;
-  for (;;) {
-    std::cerr << "@" << std::flush;
-    auto line = readLine();
-    if (!line) {
-      std::cerr << "\n";
-      fail("a handle is required to continue; run the command again to choose one");
-    }
-    handle = normalizeHandle(*line);
-    if (handle.empty()) {
-      std::cerr << "Handle is required\n";
-      continue;
-    }
-    auto res = client.Call(api::actions::UserSetHandle, {{"handle", handle}});
-    if (res.ok())
-      break;
-    std::cerr << res.message() << "\n";
-  }
+  const std::string handle = askHandleUntilAccepted(
+      client, {std::cerr, [](std::string_view message) { std::cerr << message << "\n"; },
+               "a handle is required to continue; run the command again to choose one"});
   config::SetHandle(handle);
   std::cerr << "Handle set: @" << handle << "\n\n";
 }

@@ -4,6 +4,7 @@
 #include "cli/internal/api/actions.h"
 #include "cli/internal/api/client.h"
 #include "cli/internal/cmd/cmd.h"
+#include "cli/internal/cmd/session.h"
 #include "cli/internal/cmd/taskrequest.h"
 #include "cli/internal/cmd/taskview.h"
 #include "cli/internal/config/config.h"
@@ -20,15 +21,6 @@ namespace {
 using api::json;
 using Args = std::vector<std::string>;
 using Result = std::optional<std::string>;
-
-// One service call; any failure ends the command with the error line.
-json callOrFail(const char* action, const json& data) {
-  auto result = api::newAPIClient().Call(action, data);
-  if (!result.ok()) {
-    fail(result.message());
-  }
-  return result.value;
-}
 
 json requestOrFail(const TaskRequest& request) {
   if (request.error) {

@@ -1,11 +1,10 @@
 #include <chrono>
-#include <ctime>
 
 #include <fmt/format.h>
 
 #include "cli/internal/api/actions.h"
 #include "cli/internal/cmd/board/model.h"
-#include "cli/internal/config/config.h"
+#include "cli/internal/cmd/release/updatecheck.h"
 #include "cli/internal/taskmodel/fields.h"
 #include "cli/internal/taskmodel/priority.h"
 #include "cli/internal/taskmodel/status.h"
@@ -20,8 +19,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kRefreshInterval = 10s;
-constexpr auto kManifestTimeout = 3s;
-constexpr int64_t kUpdateCheckInterval = 86400;
 
 actionDoneMsg failed(const api::Result& result) {
   return actionDoneMsg{result.message(), true};
@@ -53,21 +50,6 @@ boardCmd detailLoad(const api::Client& client, const std::string& id, bool backg
     }
     return msg;
   });
-}
-
-// The latest release version known to the update check, fetching the manifest when the
-// cached answer is more than a day old; nullopt when that fetch fails.
-std::optional<std::string> latestReleaseVersion() {
-  const config::Config& cfg = config::Load();
-  if (std::time(nullptr) - cfg.UpdateLastCheck <= kUpdateCheckInterval) {
-    return cfg.UpdateLatestVersion;
-  }
-  std::optional<versionInfo> manifest = fetchManifest(kManifestTimeout);
-  if (!manifest) {
-    return std::nullopt;
-  }
-  config::SetUpdateCache(manifest->version);
-  return manifest->version;
 }
 
 }  // namespace
@@ -130,7 +112,7 @@ std::string boardUpdateNotice(const std::string& current, const std::string& lat
 
 boardCmd checkForBoardUpdate() {
   return perform([]() -> boardMsg {
-    std::optional<std::string> latest = latestReleaseVersion();
+    std::optional<std::string> latest = latestRelease();
     if (!latest) {
       return updateCheckMsg{};
     }

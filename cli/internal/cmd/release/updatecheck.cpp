@@ -19,8 +19,8 @@ constexpr std::chrono::seconds kCheckLimit{3};
 // Printed by the post-run hook, so only after a handler that succeeded.
 std::string pendingNotice;
 
-// The newest release as far as the check can tell: the cached answer while it is fresh,
-// otherwise the manifest's; nullopt when the manifest was due and could not be had.
+}  // namespace
+
 std::optional<std::string> latestRelease() {
   const config::Config& cfg = config::Load();
   if (!manifestCheckDue(cfg.UpdateLastCheck, std::time(nullptr))) {
@@ -33,8 +33,6 @@ std::optional<std::string> latestRelease() {
   config::SetUpdateCache(manifest->version);
   return manifest->version;
 }
-
-}  // namespace
 
 void checkForUpdates() {
   auto latest = latestRelease();

@@ -1,8 +1,16 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 // The daily release check run before ordinary commands, and the notice it leaves for after
 // them.
 namespace cmd {
+
+// The newest release as far as the check can tell: the cached answer while it is less than a
+// day old, otherwise the manifest's (fetched within 3 seconds and cached); nullopt when the
+// manifest was due and could not be had.
+std::optional<std::string> latestRelease();
 
 // Reads the cached answer, or fetches the manifest once a day, and keeps the notice when a
 // newer release exists.
