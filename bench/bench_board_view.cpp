@@ -4,18 +4,12 @@
 #include <benchmark/benchmark.h>
 
 #include "cli/internal/cmd/board/model.h"
-#include "cli/internal/config/config.h"
 #include "cli/internal/ui/styles.h"
+#include "tests/support/fakeservice.h"
 
 // Drawing the board: the screen is rebuilt from the task list after every message, so View
 // must stay cheap even for a large list.
 namespace {
-
-// The board never calls the service here.
-class NoService : public net::Transport {
- public:
-  net::Response send(const net::Request&) const override { return {}; }
-};
 
 const char* const kStatuses[] = {"pending", "in_progress", "on_hold", "done"};
 const char* const kPriorities[] = {"high", "medium", "low"};
@@ -34,13 +28,13 @@ cmd::json sampleTask(int i) {
           {"version", 1}};
 }
 
+// The board never calls the service here; it reads the real date, as it does when running.
 struct Board {
-  config::Config cfg;
-  cmd::boardModel model;
+  testsupport::FakeWorld world;
+  cmd::boardModel model = cmd::newBoardModel(world.deps, "");
 
-  Board()
-      : model(cmd::newBoardModel(
-            "", api::Client("https://bench.invalid/", std::make_shared<NoService>(), cfg))) {
+  Board() {
+    world.deps.today = [] { return dates::localToday(); };
     ui::setColorEnabled(true);
     model.Update(tui::WindowSizeMsg{120, 40});
     std::vector<cmd::json> tasks;

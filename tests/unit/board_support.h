@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,63 +14,17 @@
 #include "cli/internal/cmd/board/model.h"
 #include "cli/internal/config/config.h"
 #include "cli/internal/ui/styles.h"
+#include "tests/support/fakeservice.h"
 
-// Drives the board's model without a terminal or a service: a scripted service behind the
-// client, and helpers that run the commands Update returns and feed their messages back.
+// Drives the board's model without a terminal or a service: the scripted service of
+// tests/support behind the client, and helpers that run the commands Update returns and feed their
+// messages back.
 namespace boardtest {
 
 using json = nlohmann::json;
 
-struct SentCall {
-  std::string action;
-  json data;
-};
-
-// Answers each action with its scripted reply data (or error), recording every call.
-class FakeService : public net::Transport {
- public:
-  net::Response send(const net::Request& req) const override {
-    json envelope = json::parse(req.body);
-    const std::string action = envelope["action"];
-    std::lock_guard lock(mutex_);
-    calls_.push_back({action, envelope["data"]});
-    net::Response resp;
-    resp.status = 200;
-    if (auto error = errors_.find(action); error != errors_.end()) {
-      resp.body = json{{"success", false}, {"error", error->second}}.dump();
-      resp.status = 400;
-      return resp;
-    }
-    auto reply = replies_.find(action);
-    resp.body =
-        json{{"success", true}, {"data", reply == replies_.end() ? json() : reply->second}}.dump();
-    return resp;
-  }
-
-  void reply(const std::string& action, json data) {
-    std::lock_guard lock(mutex_);
-    replies_[action] = std::move(data);
-    errors_.erase(action);
-  }
-  void fail(const std::string& action, const std::string& message) {
-    std::lock_guard lock(mutex_);
-    errors_[action] = message;
-  }
-  std::vector<SentCall> calls() const {
-    std::lock_guard lock(mutex_);
-    return calls_;
-  }
-  void clear() {
-    std::lock_guard lock(mutex_);
-    calls_.clear();
-  }
-
- private:
-  mutable std::mutex mutex_;
-  mutable std::vector<SentCall> calls_;
-  std::map<std::string, json> replies_;
-  std::map<std::string, std::string> errors_;
-};
+using testsupport::FakeService;
+using testsupport::SentCall;
 
 // A task record with the fields most tests need.
 inline json task(const std::string& id, const std::string& title,
@@ -137,11 +90,10 @@ inline std::vector<cmd::boardMsg> runWork(const cmd::boardCmd& command) {
 
 class BoardTest : public ::testing::Test {
  protected:
-  BoardTest()
-      : service(std::make_shared<FakeService>()),
-        model(cmd::newBoardModel("", api::Client("https://svc.test/", service, cfg))),
-        colourBefore(ui::colorEnabled()) {
-    cfg.APIKey = "key";
+  BoardTest() : colourBefore(ui::colorEnabled()) {
+    // The board reads the shared record (set up below) and today's real date.
+    world.deps.config = []() -> config::Config& { return config::Load(); };
+    world.deps.today = [] { return dates::localToday(); };
     ui::setColorEnabled(true);
     // The shared configuration (the user's email, aliases) comes from a scratch home.
     if (const char* home = std::getenv("HOME")) {
@@ -193,19 +145,12 @@ class BoardTest : public ::testing::Test {
     send(cmd::taskDetailMsg{t, std::nullopt, false, t["id"]});
   }
   std::string screen() const { return ui::stripEscapes(model.View()); }
-  std::vector<SentCall> calls(const std::string& action) const {
-    std::vector<SentCall> matching;
-    for (const SentCall& call : service->calls()) {
-      if (call.action == action) {
-        matching.push_back(call);
-      }
-    }
-    return matching;
-  }
+  std::vector<SentCall> calls(const std::string& action) const { return world.calls(action); }
 
-  config::Config cfg;
-  std::shared_ptr<FakeService> service;
-  cmd::boardModel model;
+  testsupport::FakeWorld world;
+  config::Config& cfg = world.cfg;
+  std::shared_ptr<FakeService>& service = world.service;
+  cmd::boardModel model = cmd::newBoardModel(world.deps, "");
   bool colourBefore;
   std::string homeBefore;
   std::string scratchHome;

@@ -9,6 +9,7 @@
 
 #include "cli/internal/api/client.h"
 #include "cli/internal/cmd/serve/tools.h"
+#include "tests/support/fakeservice.h"
 
 namespace {
 
@@ -189,10 +190,11 @@ TEST(McpToolArgs, OnlyNonEmptyStringsAndBooleansCount) {
   EXPECT_FALSE(cmd::ToolArgs(json()).text("s").has_value());
 }
 
-// Required checks come before any service call, so these run without one.
+// Required checks come before any service call: the fake service sees none.
 TEST(McpToolArgs, RequiredParametersAreCheckedFirst) {
+  testsupport::FakeWorld world;
   struct Case {
-    cmd::MCPTool (*make)();
+    cmd::MCPTool (*make)(const cmd::Deps&);
     const char* arguments;
     std::string want;
   };
@@ -216,11 +218,12 @@ TEST(McpToolArgs, RequiredParametersAreCheckedFirst) {
        "task_id and file_id are required"},
   };
   for (const auto& c : cases) {
-    cmd::MCPTool entry = c.make();
+    cmd::MCPTool entry = c.make(world.deps);
     mcp::CallResult result = entry.handler(json::parse(c.arguments));
     EXPECT_TRUE(result.isError) << entry.tool.name << " " << c.arguments;
     EXPECT_EQ(result.text, c.want) << entry.tool.name << " " << c.arguments;
   }
+  EXPECT_TRUE(world.service->calls().empty());
 }
 
 }  // namespace

@@ -13,14 +13,15 @@ namespace cmd {
 namespace {
 
 // The stored email changes only after the service has confirmed the code.
-std::optional<std::string> changeEmail(command::Command&, const std::vector<std::string>&) {
-  const auto& cfg = requireSignedIn();
+std::optional<std::string> changeEmail(const Deps& deps, command::Command&,
+                                       const std::vector<std::string>&) {
+  const auto& cfg = requireSignedIn(deps);
   std::cout << "Current email: " << ui::BoldStyle.Render(cfg.Email) << "\n";
   std::string newEmail = answer("New email: ");
   if (newEmail.empty())
     fail("Email is required");
 
-  auto client = api::newAPIClient();
+  auto client = deps.newClient();
   callOrFail(client, api::actions::UserChangeEmail, {{"new_email", newEmail}});
   const std::string code = askMailedCode(newEmail);
   callOrFail(client, api::actions::UserConfirmChangeEmail,
@@ -36,9 +37,9 @@ std::optional<std::string> changeEmail(command::Command&, const std::vector<std:
 
 }  // namespace
 
-void addAccountCommands(command::Command& root) {
+void addAccountCommands(command::Command& root, const Deps& deps) {
   auto& account = root.addCommand("account", "Manage your account");
-  account.addCommand("change-email", "Change your account email").run = changeEmail;
+  account.addCommand("change-email", "Change your account email").run = withDeps(deps, changeEmail);
 }
 
 }  // namespace cmd

@@ -21,8 +21,9 @@ std::optional<std::string> addAlias(command::Command&, const std::vector<std::st
   return std::nullopt;
 }
 
-std::optional<std::string> listAliases(command::Command&, const std::vector<std::string>&) {
-  std::cout << formatAliasList(config::Load().Aliases, ui::termWidth());
+std::optional<std::string> listAliases(const Deps& deps, command::Command&,
+                                       const std::vector<std::string>&) {
+  std::cout << formatAliasList(deps.config().Aliases, ui::termWidth());
   return std::nullopt;
 }
 
@@ -39,15 +40,15 @@ std::optional<std::string> removeAlias(command::Command&, const std::vector<std:
 
 }  // namespace
 
-void addAliasCommands(command::Command& root) {
+void addAliasCommands(command::Command& root, const Deps& deps) {
   auto& alias = root.addCommand("alias", "Manage email aliases");
   auto& add = alias.addCommand("add [name] [email]", "Add an email alias");
   add.args = command::ExactArgs(2);
   add.run = addAlias;
-  alias.addCommand("list", "List email aliases").run = listAliases;
+  alias.addCommand("list", "List email aliases").run = withDeps(deps, listAliases);
   auto& rm = alias.addCommand("rm [name]", "Remove an email alias");
   rm.args = command::ExactArgs(1);
-  rm.completeArgs = completeAliasNames;
+  rm.completeArgs = completeAliasNames(deps);
   rm.run = removeAlias;
 }
 

@@ -54,8 +54,8 @@ net::BodySource fileSource(platform::InputFile& file, const std::string& path, i
 }
 
 // Sends the file's bytes to the ticket's URL.
-Error putFile(const std::string& url, const std::string& contentType, platform::InputFile& file,
-              const std::string& path, int64_t size) {
+Error putFile(const net::Transport& storage, const std::string& url, const std::string& contentType,
+              platform::InputFile& file, const std::string& path, int64_t size) {
   platform::FsError readError;
   net::Request req;
   req.method = "PUT";
@@ -64,7 +64,7 @@ Error putFile(const std::string& url, const std::string& contentType, platform::
   req.source = fileSource(file, path, size, &readError);
   req.sourceLength = size;
   req.timeout = kUploadTimeLimit;
-  net::Response resp = net::defaultTransport()->send(req);
+  net::Response resp = storage.send(req);
   if (resp.failure == net::Failure::Prepare) {
     return "failed to create upload request: " + resp.errorText;
   }
@@ -111,8 +111,8 @@ std::optional<std::string> downloadName(const std::string& filename, std::string
   return name;
 }
 
-Error attachGet(const api::Client& client, const std::string& taskId, const std::string& fileId,
-                const std::string& out) {
+Error attachGet(const api::Client& client, const net::Transport& storage, const std::string& taskId,
+                const std::string& fileId, const std::string& out) {
   auto res = client.Call(api::actions::FileURL, {{"task_id", taskId}, {"file_id", fileId}});
   if (!res.ok()) {
     return res.message();
@@ -132,7 +132,7 @@ Error attachGet(const api::Client& client, const std::string& taskId, const std:
     }
     target = *name;
   }
-  Download download = downloadFile(url, target);
+  Download download = downloadFile(storage, url, target);
   if (download.error) {
     return download.error;
   }
@@ -150,14 +150,14 @@ Error attachRemove(const api::Client& client, const std::string& taskId,
   return std::nullopt;
 }
 
-Error runAttach(command::Command& c, const std::vector<std::string>& args) {
-  auto client = api::newAPIClient();
+Error runAttach(const Deps& deps, command::Command& c, const std::vector<std::string>& args) {
+  auto client = deps.newClient();
   const std::string& taskId = args[0];
   if (c.getBool("list")) {
     return attachList(client, taskId);
   }
   if (auto fileId = c.getString("get"); !fileId.empty()) {
-    return attachGet(client, taskId, fileId, c.getString("out"));
+    return attachGet(client, *deps.transport(), taskId, fileId, c.getString("out"));
   }
   if (auto fileId = c.getString("rm"); !fileId.empty()) {
     return attachRemove(client, taskId, fileId);
@@ -165,13 +165,14 @@ Error runAttach(command::Command& c, const std::vector<std::string>& args) {
   if (args.size() < 2) {
     fail("Usage: task attach <task_id> <file_path>");
   }
-  return attachUpload(client, taskId, args[1], std::cout);
+  return attachUpload(client, *deps.transport(), taskId, args[1], std::cout);
 }
 
 }  // namespace
 
-std::optional<std::string> attachUpload(const api::Client& client, const std::string& taskId,
-                                        const std::string& path, std::ostream& console) {
+std::optional<std::string> attachUpload(const api::Client& client, const net::Transport& storage,
+                                        const std::string& taskId, const std::string& path,
+                                        std::ostream& console) {
   platform::InputFile file(path);
   if (file.openError()) {
     return "cannot open file: " + *file.openError();
@@ -203,7 +204,7 @@ std::optional<std::string> attachUpload(const api::Client& client, const std::st
   if (uploadURL.empty()) {
     return "no upload URL returned";
   }
-  if (Error err = putFile(uploadURL, contentType, file, path, size)) {
+  if (Error err = putFile(storage, uploadURL, contentType, file, path, size)) {
     return err;
   }
   auto confirmed = client.Call(api::actions::FileConfirm, {{"task_id", taskId},
@@ -233,7 +234,8 @@ std::string formatBytes(int64_t n) {
                      "KMGTPE"[exp]);
 }
 
-Download downloadFile(const std::string& url, const std::string& target) {
+Download downloadFile(const net::Transport& storage, const std::string& url,
+                      const std::string& target) {
   Download result;
   // The target is created only once the storage has answered 200, so a refused or unreachable
   // URL is reported as such whatever the target is.
@@ -267,7 +269,7 @@ Download downloadFile(const std::string& url, const std::string& target) {
     result.bytes += static_cast<int64_t>(size);
     return !writeError;
   };
-  net::Response resp = net::defaultTransport()->send(req);
+  net::Response resp = storage.send(req);
   if (resp.status != 0 && resp.status != 200) {
     result.error = fmt::format("download failed (HTTP {})", resp.status);
   } else if (createError) {
@@ -287,7 +289,7 @@ std::string lastPathElement(const std::string& name) {
   return cut == std::string::npos ? name : name.substr(cut + 1);
 }
 
-void addAttachCommand(command::Command& root) {
+void addAttachCommand(command::Command& root, const Deps& deps) {
   auto& attach =
       root.addCommand("attach <task_id> [file_path]", "Manage file attachments on a task");
   attach.longHelp =
@@ -301,7 +303,7 @@ void addAttachCommand(command::Command& root) {
   attach.stringFlag("get", 0, "", "Download a file by file ID");
   attach.stringFlag("out", 0, "", "Output path for download (default: current dir)");
   attach.stringFlag("rm", 0, "", "Remove a file by file ID");
-  attach.run = runAttach;
+  attach.run = withDeps(deps, runAttach);
 }
 
 }  // namespace cmd

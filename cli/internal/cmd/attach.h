@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/internal/api/client.h"
+#include "cli/internal/net/http.h"
 
 // Moving attachments between local files and the storage URLs the service hands out. Shared
 // by the attach and screenshot commands and the MCP file tools: nothing here ends the
@@ -13,10 +14,11 @@
 namespace cmd {
 
 // Uploads the file at `path` to the task: asks the service for an upload ticket, streams the
-// file to the ticket's URL with one PUT, then confirms the upload. Writes the progress line
-// and the success line to `console`.
-std::optional<std::string> attachUpload(const api::Client& client, const std::string& taskId,
-                                        const std::string& path, std::ostream& console);
+// file to the ticket's URL with one PUT through `storage`, then confirms the upload. Writes the
+// progress line and the success line to `console`.
+std::optional<std::string> attachUpload(const api::Client& client, const net::Transport& storage,
+                                        const std::string& taskId, const std::string& path,
+                                        std::ostream& console);
 
 // A byte count for people: "1023 B", "1.5 KB", "5.0 GB" (units of 1024).
 std::string formatBytes(int64_t n);
@@ -29,7 +31,8 @@ struct Download {
 
 // Fetches `url` (no time limit, no credentials) into the file `target`. The file is replaced
 // only once the whole body has arrived; on any failure it is left as it was.
-Download downloadFile(const std::string& url, const std::string& target);
+Download downloadFile(const net::Transport& storage, const std::string& url,
+                      const std::string& target);
 
 // The text after the last slash or backslash of a name (the whole text when it has neither).
 std::string lastPathElement(const std::string& name);

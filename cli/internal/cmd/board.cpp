@@ -7,8 +7,9 @@ namespace cmd {
 
 namespace {
 
-std::optional<std::string> boardCommand(command::Command& c, const std::vector<std::string>&) {
-  if (auto err = runBoard(c.getString("project"), c.getBool("mine"))) {
+std::optional<std::string> boardCommand(const Deps& deps, command::Command& c,
+                                        const std::vector<std::string>&) {
+  if (auto err = runBoard(deps, c.getString("project"), c.getBool("mine"))) {
     fail(*err);
   }
   return std::nullopt;
@@ -16,19 +17,19 @@ std::optional<std::string> boardCommand(command::Command& c, const std::vector<s
 
 }  // namespace
 
-std::optional<std::string> runBoard(const std::string& project, bool mine) {
-  boardModel model = newBoardModel(project);
+std::optional<std::string> runBoard(const Deps& deps, const std::string& project, bool mine) {
+  boardModel model = newBoardModel(deps, project);
   // Without a stored email there is nobody to filter by: the flag is ignored.
-  model.mineFilter = mine && !config::Load().Email.empty();
+  model.mineFilter = mine && !deps.config().Email.empty();
   return tui::Program<boardModel>(model).Run();
 }
 
-void addBoardCommand(command::Command& root) {
+void addBoardCommand(command::Command& root, const Deps& deps) {
   auto& board = root.addCommand("board", "Interactive task board");
   board.stringFlag("project", 'p', "", "Filter by project");
   board.boolFlag("mine", 'm', "Show only tasks assigned to me");
-  board.flagCompletion("project", completeProjectAliases);
-  board.run = boardCommand;
+  board.flagCompletion("project", completeProjectAliases(deps));
+  board.run = withDeps(deps, boardCommand);
 }
 
 }  // namespace cmd

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/internal/cmd/deps.h"
 #include "cli/internal/command/command.h"
 
 // The `task` command tree: one source file per command family.
@@ -15,26 +16,28 @@ namespace cmd {
 // reports an error.
 void Execute(int argc, char** argv);
 
-// Builds the whole tree (root command, hooks, every family).
-std::unique_ptr<command::Command> newRootCommand();
+// Builds the whole tree (root command, hooks, every family) around `deps`, which must outlive
+// it.
+std::unique_ptr<command::Command> newRootCommand(const Deps& deps);
 
 // Families, each adding its commands to the root.
-void addTaskCommands(command::Command& root);       // task.cpp
-void addLoginCommands(command::Command& root);      // login.cpp: login, logout, whoami
-void addAccountCommands(command::Command& root);    // account.cpp
-void addProfileCommands(command::Command& root);    // profile.cpp
-void addAliasCommands(command::Command& root);      // alias.cpp
-void addProjectCommands(command::Command& root);    // project.cpp
-void addBoardCommand(command::Command& root);       // board.cpp
-void addServeCommand(command::Command& root);       // serve.cpp
-void addAttachCommand(command::Command& root);      // attach.cpp
-void addScreenshotCommand(command::Command& root);  // screenshot.cpp
-void addVersionCommands(command::Command& root);    // version.cpp: version, update
-void addCompletionCommand(command::Command& root);  // completion.cpp
-void addAdminCommands(command::Command& root);      // admin.cpp
+void addTaskCommands(command::Command& root, const Deps& deps);  // task.cpp
+void addLoginCommands(command::Command& root,
+                      const Deps& deps);  // login.cpp: login, logout, whoami
+void addAccountCommands(command::Command& root, const Deps& deps);    // account.cpp
+void addProfileCommands(command::Command& root, const Deps& deps);    // profile.cpp
+void addAliasCommands(command::Command& root, const Deps& deps);      // alias.cpp
+void addProjectCommands(command::Command& root, const Deps& deps);    // project.cpp
+void addBoardCommand(command::Command& root, const Deps& deps);       // board.cpp
+void addServeCommand(command::Command& root, const Deps& deps);       // serve.cpp
+void addAttachCommand(command::Command& root, const Deps& deps);      // attach.cpp
+void addScreenshotCommand(command::Command& root, const Deps& deps);  // screenshot.cpp
+void addVersionCommands(command::Command& root, const Deps& deps);  // version.cpp: version, update
+void addCompletionCommand(command::Command& root);                  // completion.cpp
+void addAdminCommands(command::Command& root);                      // admin.cpp
 
 // Runs the full-screen board until the user quits; returns a failure to run, if any.
-std::optional<std::string> runBoard(const std::string& project, bool mine);
+std::optional<std::string> runBoard(const Deps& deps, const std::string& project, bool mine);
 
 // Prints the error line and ends the command with status 1.
 [[noreturn]] void fail(std::string_view message);
@@ -47,26 +50,17 @@ bool confirm(const std::string& prompt);
 // end of input.
 std::optional<std::string> readLine();
 
-// Argument candidates for shell completion (completion.cpp). Each prints nothing, never
-// fails, and returns directive "no file completion".
-command::Completion completeTaskIDs(command::Command&, const std::vector<std::string>&,
-                                    const std::string&);
-command::Completion completePendingTaskIDs(command::Command&, const std::vector<std::string>&,
-                                           const std::string&);
-command::Completion completeActiveTaskIDs(command::Command&, const std::vector<std::string>&,
-                                          const std::string&);
-command::Completion completeProjectAliases(command::Command&, const std::vector<std::string>&,
-                                           const std::string&);
-command::Completion completeProjectMembers(command::Command&, const std::vector<std::string>&,
-                                           const std::string&);
-command::Completion completeProjectInvites(command::Command&, const std::vector<std::string>&,
-                                           const std::string&);
-command::Completion completeAssigneeEmail(command::Command&, const std::vector<std::string>&,
-                                          const std::string&);
-command::Completion completeAliasNames(command::Command&, const std::vector<std::string>&,
-                                       const std::string&);
-command::Completion completePriority(command::Command&, const std::vector<std::string>&,
-                                     const std::string&);
+// Argument candidates for shell completion (completion.cpp), each asking the service through
+// `deps`. Each prints nothing, never fails, and returns directive "no file completion".
+command::CompleteFunc completeTaskIDs(const Deps& deps);
+command::CompleteFunc completePendingTaskIDs(const Deps& deps);
+command::CompleteFunc completeActiveTaskIDs(const Deps& deps);
+command::CompleteFunc completeProjectAliases(const Deps& deps);
+command::CompleteFunc completeProjectMembers(const Deps& deps);
+command::CompleteFunc completeProjectInvites(const Deps& deps);
+command::CompleteFunc completeAssigneeEmail(const Deps& deps);
+command::CompleteFunc completeAliasNames(const Deps& deps);
+command::CompleteFunc completePriority();
 // Completes the n-th positional argument with the n-th function; nothing (and no file names)
 // past the last one.
 command::CompleteFunc completeByPosition(std::vector<command::CompleteFunc> perArgument);

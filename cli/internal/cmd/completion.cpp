@@ -6,7 +6,7 @@
 #include "cli/internal/api/actions.h"
 #include "cli/internal/api/client.h"
 #include "cli/internal/cmd/cmd.h"
-#include "cli/internal/config/config.h"
+#include "cli/internal/taskmodel/fields.h"
 #include "cli/internal/taskmodel/priority.h"
 #include "cli/internal/taskmodel/status.h"
 
@@ -23,16 +23,18 @@ command::Completion offer(Candidates candidates) {
 
 // The reply of one action; null when the call fails in any way (not signed in, no
 // connection, refused), which completion never reports.
-api::json quietCall(const std::string& action, const api::json& data = api::json()) {
-  auto result = api::newAPIClient().Call(action, data);
+api::json quietCall(const Deps& deps, const std::string& action,
+                    const api::json& data = api::json()) {
+  auto result = deps.newClient().Call(action, data);
   return result.ok() ? result.value : api::json();
 }
 
 // The open tasks ("id<Tab>title [status]"), only those whose status is in `statuses` when
 // it is given.
-Candidates fetchTaskCompletions(const std::optional<std::set<std::string>>& statuses) {
+Candidates fetchTaskCompletions(const Deps& deps,
+                                const std::optional<std::set<std::string>>& statuses) {
   Candidates candidates;
-  const auto reply = quietCall(api::actions::TaskList, {{"include_done", false}});
+  const auto reply = quietCall(deps, api::actions::TaskList, {{"include_done", false}});
   for (const auto& task : api::AsSlice(reply)) {
     const auto status = api::str(task, "status");
     if (statuses && !statuses->count(status))
@@ -54,12 +56,13 @@ Candidates memberEmails(const api::json& members) {
 
 // The members of the task's project, each by handle (when there is one) and by email; none
 // when the task has no project or a call fails.
-Candidates taskProjectMembers(const std::string& taskID) {
-  const auto project = api::str(quietCall(api::actions::TaskGet, {{"id", taskID}}), "project");
+Candidates taskProjectMembers(const Deps& deps, const std::string& taskID) {
+  const auto project =
+      api::str(quietCall(deps, api::actions::TaskGet, {{"id", taskID}}), "project");
   if (project.empty())
     return {};
   Candidates candidates;
-  const auto reply = quietCall(api::actions::ProjectMembers, {{"id", project}});
+  const auto reply = quietCall(deps, api::actions::ProjectMembers, {{"id", project}});
   for (const auto& member : api::AsSlice(api::AsMap(reply)["members"])) {
     const auto handle = api::str(member, "handle");
     const auto email = api::str(member, "email");
@@ -69,6 +72,14 @@ Candidates taskProjectMembers(const std::string& taskID) {
     candidates.push_back(fmt::format("{}\t{}", email, role));
   }
   return candidates;
+}
+
+// A candidate function that looks only at the positional arguments typed so far.
+using Candidater = std::function<Candidates(const std::vector<std::string>& args)>;
+command::CompleteFunc offering(Candidater candidates) {
+  return
+      [candidates = std::move(candidates)](command::Command&, const std::vector<std::string>& args,
+                                           const std::string&) { return offer(candidates(args)); };
 }
 
 const command::Command& rootOf(const command::Command& c) {
@@ -106,72 +117,77 @@ void addCompletionCommand(command::Command& root) {
   completion.run = printCompletionScript;
 }
 
-command::Completion completeTaskIDs(command::Command&, const std::vector<std::string>&,
-                                    const std::string&) {
-  return offer(fetchTaskCompletions(std::nullopt));
+command::CompleteFunc completeTaskIDs(const Deps& deps) {
+  return offering([&deps](const auto&) { return fetchTaskCompletions(deps, std::nullopt); });
 }
 
-command::Completion completePendingTaskIDs(command::Command&, const std::vector<std::string>&,
-                                           const std::string&) {
-  return offer(fetchTaskCompletions(std::set<std::string>{std::string(taskmodel::kPending)}));
+command::CompleteFunc completePendingTaskIDs(const Deps& deps) {
+  return offering([&deps](const auto&) {
+    return fetchTaskCompletions(deps, std::set<std::string>{std::string(taskmodel::kPending)});
+  });
 }
 
-command::Completion completeActiveTaskIDs(command::Command&, const std::vector<std::string>&,
-                                          const std::string&) {
-  return offer(fetchTaskCompletions(
-      std::set<std::string>{std::string(taskmodel::kInProgress), std::string(taskmodel::kOnHold)}));
+command::CompleteFunc completeActiveTaskIDs(const Deps& deps) {
+  return offering([&deps](const auto&) {
+    return fetchTaskCompletions(deps, std::set<std::string>{std::string(taskmodel::kInProgress),
+                                                            std::string(taskmodel::kOnHold)});
+  });
 }
 
-command::Completion completeProjectAliases(command::Command&, const std::vector<std::string>&,
-                                           const std::string&) {
-  Candidates candidates;
-  for (const auto& project : api::AsSlice(quietCall(api::actions::ProjectList))) {
-    auto alias = api::str(project, "alias");
-    candidates.push_back(fmt::format("{}\t{}", alias.empty() ? api::str(project, "id") : alias,
-                                     api::str(project, "name")));
-  }
-  return offer(candidates);
+command::CompleteFunc completeProjectAliases(const Deps& deps) {
+  return offering([&deps](const auto&) {
+    Candidates candidates;
+    for (const auto& project : api::AsSlice(quietCall(deps, api::actions::ProjectList))) {
+      auto alias = api::str(project, "alias");
+      candidates.push_back(fmt::format("{}\t{}", alias.empty() ? api::str(project, "id") : alias,
+                                       api::str(project, "name")));
+    }
+    return candidates;
+  });
 }
 
-command::Completion completeProjectMembers(command::Command&, const std::vector<std::string>& args,
-                                           const std::string&) {
-  if (args.empty())
-    return offer({});
-  return offer(memberEmails(quietCall(api::actions::ProjectMembers, {{"id", args[0]}})));
+command::CompleteFunc completeProjectMembers(const Deps& deps) {
+  return offering([&deps](const std::vector<std::string>& args) {
+    if (args.empty())
+      return Candidates{};
+    return memberEmails(quietCall(deps, api::actions::ProjectMembers, {{"id", args[0]}}));
+  });
 }
 
-command::Completion completeProjectInvites(command::Command&, const std::vector<std::string>&,
-                                           const std::string&) {
-  Candidates candidates;
-  for (const auto& invite : api::AsSlice(quietCall(api::actions::ProjectInvites)))
-    candidates.push_back(
-        fmt::format("{}\t{}", api::str(invite, "project_id"), api::str(invite, "project_name")));
-  return offer(candidates);
+command::CompleteFunc completeProjectInvites(const Deps& deps) {
+  return offering([&deps](const auto&) {
+    Candidates candidates;
+    for (const auto& invite : api::AsSlice(quietCall(deps, api::actions::ProjectInvites)))
+      candidates.push_back(
+          fmt::format("{}\t{}", api::str(invite, "project_id"), api::str(invite, "project_name")));
+    return candidates;
+  });
 }
 
-command::Completion completeAssigneeEmail(command::Command&, const std::vector<std::string>& args,
-                                          const std::string&) {
-  Candidates candidates{"none\tunassign"};
-  for (const auto& [name, email] : config::Load().Aliases)
-    candidates.push_back(fmt::format("{}\t→ {}", name, email));
-  if (!args.empty()) {
-    for (auto& member : taskProjectMembers(args[0]))
-      candidates.push_back(std::move(member));
-  }
-  return offer(candidates);
+command::CompleteFunc completeAssigneeEmail(const Deps& deps) {
+  return offering([&deps](const std::vector<std::string>& args) {
+    Candidates candidates{fmt::format("{}\tunassign", taskmodel::kClear)};
+    for (const auto& [name, email] : deps.config().Aliases)
+      candidates.push_back(fmt::format("{}\t→ {}", name, email));
+    if (!args.empty()) {
+      for (auto& member : taskProjectMembers(deps, args[0]))
+        candidates.push_back(std::move(member));
+    }
+    return candidates;
+  });
 }
 
-command::Completion completeAliasNames(command::Command&, const std::vector<std::string>&,
-                                       const std::string&) {
-  Candidates candidates;
-  for (const auto& [name, email] : config::Load().Aliases)
-    candidates.push_back(fmt::format("{}\t{}", name, email));
-  return offer(candidates);
+command::CompleteFunc completeAliasNames(const Deps& deps) {
+  return offering([&deps](const auto&) {
+    Candidates candidates;
+    for (const auto& [name, email] : deps.config().Aliases)
+      candidates.push_back(fmt::format("{}\t{}", name, email));
+    return candidates;
+  });
 }
 
-command::Completion completePriority(command::Command&, const std::vector<std::string>&,
-                                     const std::string&) {
-  return offer(taskmodel::priorityNames());
+command::CompleteFunc completePriority() {
+  return offering([](const auto&) { return taskmodel::priorityNames(); });
 }
 
 command::CompleteFunc completeByPosition(std::vector<command::CompleteFunc> perArgument) {

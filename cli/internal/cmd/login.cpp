@@ -33,14 +33,15 @@ void chooseHandle(const api::Client& client) {
   std::cout << handleSetLine(handle);
 }
 
-std::optional<std::string> login(command::Command& c, const std::vector<std::string>&) {
+std::optional<std::string> login(const Deps& deps, command::Command& c,
+                                 const std::vector<std::string>&) {
   std::string email = c.getString("email");
   if (email.empty())
     email = answer("Email: ");
   if (email.empty())
     fail("Email is required");
 
-  auto client = api::newAPIClient();
+  auto client = deps.newClient();
   publicCallOrFail(client, api::actions::UserLogin, {{"email", email}});
   const std::string code = askMailedCode(email);
   auto account = api::AsMap(
@@ -64,8 +65,9 @@ std::optional<std::string> logout(command::Command&, const std::vector<std::stri
   return std::nullopt;
 }
 
-std::optional<std::string> whoami(command::Command&, const std::vector<std::string>&) {
-  const auto& cfg = requireSignedIn();
+std::optional<std::string> whoami(const Deps& deps, command::Command&,
+                                  const std::vector<std::string>&) {
+  const auto& cfg = requireSignedIn(deps);
   if (!cfg.Handle.empty())
     std::cout << "Handle: @" << cfg.Handle << "\n";
   std::cout << "Email: " << cfg.Email << "\n";
@@ -74,12 +76,12 @@ std::optional<std::string> whoami(command::Command&, const std::vector<std::stri
 
 }  // namespace
 
-void addLoginCommands(command::Command& root) {
+void addLoginCommands(command::Command& root, const Deps& deps) {
   auto& loginCmd = root.addCommand("login", "Login with email verification");
   loginCmd.stringFlag("email", 'e', "", "Email address");
-  loginCmd.run = login;
+  loginCmd.run = withDeps(deps, login);
   root.addCommand("logout", "Logout and clear stored credentials").run = logout;
-  root.addCommand("whoami", "Show the currently signed-in user").run = whoami;
+  root.addCommand("whoami", "Show the currently signed-in user").run = withDeps(deps, whoami);
 }
 
 }  // namespace cmd

@@ -12,8 +12,9 @@ namespace cmd {
 
 namespace {
 
-std::optional<std::string> showProfile(command::Command&, const std::vector<std::string>&) {
-  const auto& cfg = requireSignedIn();
+std::optional<std::string> showProfile(const Deps& deps, command::Command&,
+                                       const std::vector<std::string>&) {
+  const auto& cfg = requireSignedIn(deps);
   std::cout << "Handle: "
             << (cfg.Handle.empty()
                     ? ui::DimStyle.Render("not set \xE2\x80\x94 run: task profile set <name>")
@@ -23,12 +24,13 @@ std::optional<std::string> showProfile(command::Command&, const std::vector<std:
   return std::nullopt;
 }
 
-std::optional<std::string> setHandle(command::Command&, const std::vector<std::string>& args) {
-  requireSignedIn();
+std::optional<std::string> setHandle(const Deps& deps, command::Command&,
+                                     const std::vector<std::string>& args) {
+  requireSignedIn(deps);
   std::string handle = normalizeHandle(args.empty() ? answer("Handle: @") : args[0]);
   if (handle.empty())
     fail("Handle is required");
-  callOrFail(api::actions::UserSetHandle, {{"handle", handle}});
+  callOrFail(deps, api::actions::UserSetHandle, {{"handle", handle}});
   if (auto err = config::SetHandle(handle))
     fail("Failed to save handle: " + *err);
   std::cout << handleSetLine(handle);
@@ -37,12 +39,12 @@ std::optional<std::string> setHandle(command::Command&, const std::vector<std::s
 
 }  // namespace
 
-void addProfileCommands(command::Command& root) {
+void addProfileCommands(command::Command& root, const Deps& deps) {
   auto& profile = root.addCommand("profile", "Show your profile (handle and email)");
-  profile.run = showProfile;
+  profile.run = withDeps(deps, showProfile);
   auto& set = profile.addCommand("set [handle]", "Set your global handle (e.g. @tovi)");
   set.args = command::MaximumNArgs(1);
-  set.run = setHandle;
+  set.run = withDeps(deps, setHandle);
 }
 
 }  // namespace cmd

@@ -16,20 +16,20 @@ using Args = std::vector<std::string>;
 using Result = std::optional<std::string>;
 namespace actions = api::actions;
 
-Result addProject(command::Command& c, const Args& args) {
+Result addProject(const Deps& deps, command::Command& c, const Args& args) {
   api::json data = {{"name", args[0]}};
   if (auto alias = c.getString("alias"); !alias.empty())
     data["alias"] = alias;
-  std::cout << formatCreatedProject(callOrFail(actions::ProjectAdd, data));
+  std::cout << formatCreatedProject(callOrFail(deps, actions::ProjectAdd, data));
   return std::nullopt;
 }
 
-Result listProjects(command::Command&, const Args&) {
-  std::cout << formatProjectList(callOrFail(actions::ProjectList), ui::termWidth());
+Result listProjects(const Deps& deps, command::Command&, const Args&) {
+  std::cout << formatProjectList(callOrFail(deps, actions::ProjectList), ui::termWidth());
   return std::nullopt;
 }
 
-Result editProject(command::Command& c, const Args& args) {
+Result editProject(const Deps& deps, command::Command& c, const Args& args) {
   api::json data = {{"id", args[0]}};
   if (auto name = c.getString("name"); !name.empty())
     data["name"] = name;
@@ -39,66 +39,66 @@ Result editProject(command::Command& c, const Args& args) {
     std::cout << ui::WarnStyle.Render("No changes specified.") << "\n";
     throw command::Exit{1};
   }
-  std::cout << formatUpdatedProject(callOrFail(actions::ProjectEdit, data));
+  std::cout << formatUpdatedProject(callOrFail(deps, actions::ProjectEdit, data));
   return std::nullopt;
 }
 
-Result removeProject(command::Command& c, const Args& args) {
+Result removeProject(const Deps& deps, command::Command& c, const Args& args) {
   if (!c.getBool("force") && !confirm(fmt::format("Delete project '{}'?", args[0])))
     return std::nullopt;
-  callOrFail(actions::ProjectDelete, {{"id", args[0]}});
+  callOrFail(deps, actions::ProjectDelete, {{"id", args[0]}});
   std::cout << ui::SuccessStyle.Render("Deleted project:") << " " << args[0] << "\n";
   return std::nullopt;
 }
 
-Result shareProject(command::Command&, const Args& args) {
+Result shareProject(const Deps& deps, command::Command&, const Args& args) {
   const std::string recipient = shareRecipient(args[1]);
-  auto reply = callOrFail(actions::ProjectShare, {{"id", args[0]}, {"email", recipient}});
+  auto reply = callOrFail(deps, actions::ProjectShare, {{"id", args[0]}, {"email", recipient}});
   std::cout << formatShared(reply, recipient);
   return std::nullopt;
 }
 
-Result joinProject(command::Command&, const Args& args) {
-  std::cout << formatJoined(callOrFail(actions::ProjectJoin, {{"id", args[0]}}));
+Result joinProject(const Deps& deps, command::Command&, const Args& args) {
+  std::cout << formatJoined(callOrFail(deps, actions::ProjectJoin, {{"id", args[0]}}));
   return std::nullopt;
 }
 
-Result declineInvitation(command::Command&, const Args& args) {
-  callOrFail(actions::ProjectDecline, {{"id", args[0]}});
+Result declineInvitation(const Deps& deps, command::Command&, const Args& args) {
+  callOrFail(deps, actions::ProjectDecline, {{"id", args[0]}});
   std::cout << checkLine("Invitation declined");
   return std::nullopt;
 }
 
-Result leaveProject(command::Command&, const Args& args) {
+Result leaveProject(const Deps& deps, command::Command&, const Args& args) {
   if (!confirm(fmt::format("Leave project '{}'?", args[0])))
     return std::nullopt;
-  callOrFail(actions::ProjectLeave, {{"id", args[0]}});
+  callOrFail(deps, actions::ProjectLeave, {{"id", args[0]}});
   std::cout << checkLine("Left project " + args[0]);
   return std::nullopt;
 }
 
-Result listMembers(command::Command&, const Args& args) {
-  std::cout << formatMembers(callOrFail(actions::ProjectMembers, {{"id", args[0]}}),
+Result listMembers(const Deps& deps, command::Command&, const Args& args) {
+  std::cout << formatMembers(callOrFail(deps, actions::ProjectMembers, {{"id", args[0]}}),
                              ui::termWidth());
   return std::nullopt;
 }
 
-Result removeMember(command::Command&, const Args& args) {
+Result removeMember(const Deps& deps, command::Command&, const Args& args) {
   if (!confirm(fmt::format("Remove {} from project '{}'?", args[1], args[0])))
     return std::nullopt;
-  callOrFail(actions::ProjectRemove, {{"id", args[0]}, {"email", args[1]}});
+  callOrFail(deps, actions::ProjectRemove, {{"id", args[0]}, {"email", args[1]}});
   std::cout << checkLine("Removed " + args[1] + " from project");
   return std::nullopt;
 }
 
-Result listInvitations(command::Command&, const Args&) {
-  std::cout << formatInvitations(callOrFail(actions::ProjectInvites), ui::termWidth());
+Result listInvitations(const Deps& deps, command::Command&, const Args&) {
+  std::cout << formatInvitations(callOrFail(deps, actions::ProjectInvites), ui::termWidth());
   return std::nullopt;
 }
 
 }  // namespace
 
-void addProjectCommands(command::Command& root) {
+void addProjectCommands(command::Command& root, const Deps& deps) {
   auto& project = root.addCommand("project", "Manage projects");
 
   struct Sub {
@@ -106,34 +106,35 @@ void addProjectCommands(command::Command& root) {
     const char* help;
     command::ArgRule args;
     command::CompleteFunc complete;
-    command::RunFunc run;
+    DepsRunFunc run;
   };
   const Sub subs[] = {
       {"add [name]", "Add a new project", command::ExactArgs(1), nullptr, addProject},
       {"list", "List all projects", command::AnyArgs(), nullptr, listProjects},
-      {"edit [project_id]", "Edit a project", command::ExactArgs(1), completeProjectAliases,
+      {"edit [project_id]", "Edit a project", command::ExactArgs(1), completeProjectAliases(deps),
        editProject},
-      {"rm [project_id]", "Remove a project", command::ExactArgs(1), completeProjectAliases,
+      {"rm [project_id]", "Remove a project", command::ExactArgs(1), completeProjectAliases(deps),
        removeProject},
       {"share [project] [email or @handle]", "Share a project with someone", command::ExactArgs(2),
-       completeByPosition({completeProjectAliases}), shareProject},
+       completeByPosition({completeProjectAliases(deps)}), shareProject},
       {"join [project_id]", "Accept a project invitation", command::ExactArgs(1),
-       completeProjectInvites, joinProject},
+       completeProjectInvites(deps), joinProject},
       {"decline [project_id]", "Decline a project invitation", command::ExactArgs(1),
-       completeProjectInvites, declineInvitation},
-      {"leave [project]", "Leave a shared project", command::ExactArgs(1), completeProjectAliases,
-       leaveProject},
-      {"members [project]", "List project members", command::ExactArgs(1), completeProjectAliases,
-       listMembers},
+       completeProjectInvites(deps), declineInvitation},
+      {"leave [project]", "Leave a shared project", command::ExactArgs(1),
+       completeProjectAliases(deps), leaveProject},
+      {"members [project]", "List project members", command::ExactArgs(1),
+       completeProjectAliases(deps), listMembers},
       {"remove [project] [email]", "Remove a member from a project", command::ExactArgs(2),
-       completeByPosition({completeProjectAliases, completeProjectMembers}), removeMember},
+       completeByPosition({completeProjectAliases(deps), completeProjectMembers(deps)}),
+       removeMember},
       {"invites", "List pending invitations for you", command::AnyArgs(), nullptr, listInvitations},
   };
   for (const auto& s : subs) {
     auto& c = project.addCommand(s.use, s.help);
     c.args = s.args;
     c.completeArgs = s.complete;
-    c.run = s.run;
+    c.run = withDeps(deps, s.run);
   }
   project.findChild("share")->longHelp = "Share a project with a collaborator by email or @handle.";
   project.findChild("add")->stringFlag("alias", 'a', "", "Short alias for the project");

@@ -33,11 +33,11 @@ void promptForHandle(const api::Client& client) {
   std::cerr << "Handle set: @" << handle << "\n\n";
 }
 
-void onboardHandle() {
-  auto& cfg = config::Load();
+void onboardHandle(const Deps& deps) {
+  auto& cfg = deps.config();
   if (cfg.Email.empty() || !cfg.Handle.empty())
     return;
-  auto client = api::newAPIClient();
+  auto client = deps.newClient();
   auto me = client.Call(api::actions::UserMe);
   if (me.ok()) {
     auto handle = api::str(api::AsMap(me.value), "handle");
@@ -49,16 +49,17 @@ void onboardHandle() {
   promptForHandle(client);
 }
 
-void preRun(command::Command& c, const std::vector<std::string>&) {
+void preRun(const Deps& deps, command::Command& c) {
   const auto name = c.name();
   if (!kNoUpdateCheck.count(name))
-    checkForUpdates();
+    checkForUpdates(deps);
   if (!kNoOnboarding.count(name))
-    onboardHandle();
+    onboardHandle(deps);
 }
 
-std::optional<std::string> openBoard(command::Command&, const std::vector<std::string>&) {
-  if (auto err = runBoard("", false))
+std::optional<std::string> openBoard(const Deps& deps, command::Command&,
+                                     const std::vector<std::string>&) {
+  if (auto err = runBoard(deps, "", false))
     fail(*err);
   return std::nullopt;
 }
@@ -77,31 +78,36 @@ void fail(std::string_view message) {
   throw command::Exit{1};
 }
 
-std::unique_ptr<command::Command> newRootCommand() {
+std::unique_ptr<command::Command> newRootCommand(const Deps& deps) {
   auto root = std::make_unique<command::Command>("task", "CLI for managing personal tasks");
-  root->run = openBoard;
-  root->persistentPreRun = preRun;
+  root->run = withDeps(deps, openBoard);
+  root->persistentPreRun = [&deps](command::Command& c, const std::vector<std::string>&) {
+    preRun(deps, c);
+  };
   root->persistentPostRun = [](command::Command&, const std::vector<std::string>&) {
     printUpdateNotice();
   };
-  addTaskCommands(*root);
-  addBoardCommand(*root);
-  addLoginCommands(*root);
-  addAccountCommands(*root);
-  addProfileCommands(*root);
-  addAliasCommands(*root);
-  addProjectCommands(*root);
-  addAttachCommand(*root);
-  addScreenshotCommand(*root);
-  addServeCommand(*root);
+  addTaskCommands(*root, deps);
+  addBoardCommand(*root, deps);
+  addLoginCommands(*root, deps);
+  addAccountCommands(*root, deps);
+  addProfileCommands(*root, deps);
+  addAliasCommands(*root, deps);
+  addProjectCommands(*root, deps);
+  addAttachCommand(*root, deps);
+  addScreenshotCommand(*root, deps);
+  addServeCommand(*root, deps);
   addCompletionCommand(*root);
-  addVersionCommands(*root);
+  addVersionCommands(*root, deps);
   addAdminCommands(*root);
   return root;
 }
 
 void Execute(int argc, char** argv) {
-  auto root = newRootCommand();
+  // The one place the real things are made; everything below is handed them. Never destroyed:
+  // work the board abandons on quitting may still use them while the process exits.
+  static const Deps& deps = *new Deps(realDeps());
+  auto root = newRootCommand(deps);
   std::vector<std::string> args(argv + 1, argv + argc);
   const int status = command::Execute(*root, args, std::cout, std::cerr);
   std::cout.flush();

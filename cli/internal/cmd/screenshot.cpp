@@ -100,8 +100,7 @@ constexpr Capture (*kCaptureMethods[])(const std::string&, CaptureMode) = {
     captureGrim,   captureScrot,           captureImport,
 };
 
-std::tm localNow() {
-  std::time_t now = std::time(nullptr);
+std::tm localTime(std::time_t now) {
   std::tm local{};
   localtime_r(&now, &local);
   return local;
@@ -113,7 +112,7 @@ bool isNonEmptyFile(const std::string& path) {
   return !ec && size > 0;
 }
 
-Error runScreenshot(command::Command& c, const std::vector<std::string>& args) {
+Error runScreenshot(const Deps& deps, command::Command& c, const std::vector<std::string>& args) {
   CaptureMode mode = captureMode(c.getBool("full"), c.getBool("window"));
   // The picture lives in a directory of its own, removed with it on every way out.
   platform::TempDir dir("task-screenshot-");
@@ -121,7 +120,7 @@ Error runScreenshot(command::Command& c, const std::vector<std::string>& args) {
     return "screenshot failed: " + *dir.openError();
   }
   std::string target =
-      (std::filesystem::path(dir.path()) / screenshotFileName(localNow())).string();
+      (std::filesystem::path(dir.path()) / screenshotFileName(localTime(deps.now()))).string();
   std::cout << "Taking screenshot...\n" << std::flush;
   if (Error err = takeScreenshot(target, mode)) {
     return "screenshot failed: " + *err;
@@ -129,8 +128,7 @@ Error runScreenshot(command::Command& c, const std::vector<std::string>& args) {
   if (!isNonEmptyFile(target)) {
     return "screenshot was cancelled or empty";
   }
-  auto client = api::newAPIClient();
-  return attachUpload(client, args[0], target, std::cout);
+  return attachUpload(deps.newClient(), *deps.transport(), args[0], target, std::cout);
 }
 
 }  // namespace
@@ -161,7 +159,7 @@ std::optional<std::string> copyFile(const std::string& source, const std::string
   return platform::copyFile(source, target, 0644);
 }
 
-void addScreenshotCommand(command::Command& root) {
+void addScreenshotCommand(command::Command& root, const Deps& deps) {
   auto& shot =
       root.addCommand("screenshot <task_id>", "Capture a screenshot and attach it to a task");
   shot.longHelp =
@@ -173,7 +171,7 @@ void addScreenshotCommand(command::Command& root) {
   shot.args = command::ExactArgs(1);
   shot.boolFlag("full", 'f', "Capture full screen (default: interactive area selection)");
   shot.boolFlag("window", 'w', "Capture active window");
-  shot.run = runScreenshot;
+  shot.run = withDeps(deps, runScreenshot);
 }
 
 }  // namespace cmd

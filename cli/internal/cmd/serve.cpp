@@ -10,14 +10,16 @@ namespace cmd {
 
 namespace {
 
-std::optional<std::string> runMCPServer() {
+std::optional<std::string> runMCPServer(const Deps& deps) {
   mcp::Server server("task-manager", std::string(buildinfo::Version()));
   for (const MCPTool& entry : {
-           mcpListTasks(),      mcpAddTask(),      mcpStartTask(),    mcpHoldTask(),
-           mcpCompleteTask(),   mcpShowTask(),     mcpEditTask(),     mcpRemoveTask(),
-           mcpListProjects(),   mcpAddProject(),   mcpShareProject(), mcpProjectMembers(),
-           mcpProjectInvites(), mcpSetProfile(),   mcpListFiles(),    mcpUploadFile(),
-           mcpGetFileURL(),     mcpDownloadFile(), mcpDeleteFile(),
+           mcpListTasks(deps),      mcpAddTask(deps),      mcpStartTask(deps),
+           mcpHoldTask(deps),       mcpCompleteTask(deps), mcpShowTask(deps),
+           mcpEditTask(deps),       mcpRemoveTask(deps),   mcpListProjects(deps),
+           mcpAddProject(deps),     mcpShareProject(deps), mcpProjectMembers(deps),
+           mcpProjectInvites(deps), mcpSetProfile(deps),   mcpListFiles(deps),
+           mcpUploadFile(deps),     mcpGetFileURL(deps),   mcpDownloadFile(deps),
+           mcpDeleteFile(deps),
        }) {
     server.AddTool(entry.tool, entry.handler);
   }
@@ -26,12 +28,14 @@ std::optional<std::string> runMCPServer() {
 
 }  // namespace
 
-void addServeCommand(command::Command& root) {
+void addServeCommand(command::Command& root, const Deps& deps) {
   auto& serve = root.addCommand("serve", "Start MCP server for Claude Code integration");
   serve.longHelp =
       "Starts a Model Context Protocol (MCP) server over stdio, exposing task management tools "
       "to AI assistants like Claude Code.";
-  serve.run = [](command::Command&, const std::vector<std::string>&) { return runMCPServer(); };
+  serve.run = [&deps](command::Command&, const std::vector<std::string>&) {
+    return runMCPServer(deps);
+  };
 }
 
 }  // namespace cmd

@@ -4,8 +4,8 @@
 
 namespace cmd {
 
-const config::Config& requireSignedIn() {
-  const auto& cfg = config::Load();
+const config::Config& requireSignedIn(const Deps& deps) {
+  const auto& cfg = deps.config();
   if (cfg.Email.empty())
     fail("Not logged in. Run: task login");
   return cfg;
@@ -18,8 +18,8 @@ api::json callOrFail(const api::Client& client, const std::string& action, const
   return res.value;
 }
 
-api::json callOrFail(const std::string& action, const api::json& data) {
-  return callOrFail(api::newAPIClient(), action, data);
+api::json callOrFail(const Deps& deps, const std::string& action, const api::json& data) {
+  return callOrFail(deps.newClient(), action, data);
 }
 
 }  // namespace cmd

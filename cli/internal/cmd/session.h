@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/internal/api/client.h"
+#include "cli/internal/cmd/deps.h"
 #include "cli/internal/config/config.h"
 
 // The signed-in user as the account commands see them.
@@ -10,11 +11,12 @@ namespace cmd {
 
 // The shared configuration; ends the command with "Not logged in. Run: task login" when no
 // email is stored.
-const config::Config& requireSignedIn();
+const config::Config& requireSignedIn(const Deps& deps);
 // One authenticated call; on any failure the error line and status 1.
 api::json callOrFail(const api::Client& client, const std::string& action,
                      const api::json& data = api::json::object());
 // The same through a client of its own.
-api::json callOrFail(const std::string& action, const api::json& data = api::json::object());
+api::json callOrFail(const Deps& deps, const std::string& action,
+                     const api::json& data = api::json::object());
 
 }  // namespace cmd

@@ -29,21 +29,21 @@ json requestOrFail(const TaskRequest& request) {
   return request.data;
 }
 
-Result runList(command::Command& c, const Args&) {
+Result runList(const Deps& deps, command::Command& c, const Args&) {
   ListFlags flags{c.getBool("all"), c.getString("project"), c.getBool("mine"), c.getString("tag")};
-  json data = requestOrFail(listTaskRequest(flags, config::Load().Email));
-  json reply = callOrFail(api::actions::TaskList, data);
-  std::cout << taskListText(reply, dates::localToday(), ui::termWidth()) << std::flush;
+  json data = requestOrFail(listTaskRequest(flags, deps.config().Email));
+  json reply = callOrFail(deps, api::actions::TaskList, data);
+  std::cout << taskListText(reply, deps.today(), ui::termWidth()) << std::flush;
   return std::nullopt;
 }
 
-Result runShow(command::Command&, const Args& args) {
-  json reply = callOrFail(api::actions::TaskGet, {{"id", args[0]}});
-  std::cout << taskDetailsText(reply, dates::localToday()) << std::flush;
+Result runShow(const Deps& deps, command::Command&, const Args& args) {
+  json reply = callOrFail(deps, api::actions::TaskGet, {{"id", args[0]}});
+  std::cout << taskDetailsText(reply, deps.today()) << std::flush;
   return std::nullopt;
 }
 
-Result runAdd(command::Command& c, const Args& args) {
+Result runAdd(const Deps& deps, command::Command& c, const Args& args) {
   AddFlags flags{args[0],
                  c.getString("project"),
                  c.getString("priority"),
@@ -51,9 +51,9 @@ Result runAdd(command::Command& c, const Args& args) {
                  c.getString("due"),
                  c.getString("every"),
                  c.getStringList("tag")};
-  json data = requestOrFail(addTaskRequest(flags, dates::localToday()));
-  json reply = callOrFail(api::actions::TaskAdd, data);
-  std::cout << createdTaskLine(api::AsMap(reply), dates::localToday()) << std::flush;
+  json data = requestOrFail(addTaskRequest(flags, deps.today()));
+  json reply = callOrFail(deps, api::actions::TaskAdd, data);
+  std::cout << createdTaskLine(api::AsMap(reply), deps.today()) << std::flush;
   return std::nullopt;
 }
 
@@ -61,16 +61,16 @@ EditFlag editFlag(const command::Command& c, const std::string& name) {
   return EditFlag{c.changed(name), c.getString(name)};
 }
 
-Result runEdit(command::Command& c, const Args& args) {
+Result runEdit(const Deps& deps, command::Command& c, const Args& args) {
   EditFlags flags{editFlag(c, "title"), editFlag(c, "project"), editFlag(c, "priority"),
                   editFlag(c, "desc"),  editFlag(c, "due"),     editFlag(c, "every"),
                   c.changed("tag"),     c.getStringList("tag")};
-  json data = requestOrFail(editTaskRequest(args[0], flags, dates::localToday()));
+  json data = requestOrFail(editTaskRequest(args[0], flags, deps.today()));
   if (data.size() == 1) {
     std::cout << ui::WarnStyle.Render("No changes specified.") << "\n" << std::flush;
     throw command::Exit{1};
   }
-  json reply = callOrFail(api::actions::TaskEdit, data);
+  json reply = callOrFail(deps, api::actions::TaskEdit, data);
   std::cout << titledLine(ui::SuccessStyle, "Updated:", reply) << std::flush;
   return std::nullopt;
 }
@@ -82,55 +82,56 @@ struct StatusChange {
   const char* label;
 };
 
-command::RunFunc setStatus(StatusChange change) {
-  return [change](command::Command&, const Args& args) -> Result {
-    json reply = callOrFail(api::actions::TaskEdit, {{"id", args[0]}, {"status", change.status}});
+DepsRunFunc setStatus(StatusChange change) {
+  return [change](const Deps& deps, command::Command&, const Args& args) -> Result {
+    json reply =
+        callOrFail(deps, api::actions::TaskEdit, {{"id", args[0]}, {"status", change.status}});
     std::cout << titledLine(change.style, change.label, reply) << std::flush;
     return std::nullopt;
   };
 }
 
-Result runDone(command::Command&, const Args& args) {
-  json reply = callOrFail(api::actions::TaskDone, {{"id", args[0]}});
-  std::cout << completedText(reply, dates::localToday()) << std::flush;
+Result runDone(const Deps& deps, command::Command&, const Args& args) {
+  json reply = callOrFail(deps, api::actions::TaskDone, {{"id", args[0]}});
+  std::cout << completedText(reply, deps.today()) << std::flush;
   return std::nullopt;
 }
 
-Result runGrab(command::Command&, const Args& args) {
-  std::string email = config::Load().Email;
+Result runGrab(const Deps& deps, command::Command&, const Args& args) {
+  std::string email = deps.config().Email;
   if (email.empty()) {
     fail("Not logged in");
   }
-  json reply = callOrFail(api::actions::TaskEdit, {{"id", args[0]}, {"assignee", email}});
+  json reply = callOrFail(deps, api::actions::TaskEdit, {{"id", args[0]}, {"assignee", email}});
   std::cout << grabbedLine(reply, email) << std::flush;
   return std::nullopt;
 }
 
-Result runAssign(command::Command&, const Args& args) {
+Result runAssign(const Deps& deps, command::Command&, const Args& args) {
   const std::string& who = args[1];
   if (taskmodel::asksToClear("assignee", who)) {
-    json reply = callOrFail(api::actions::TaskEdit, {{"id", args[0]}, {"assignee", who}});
+    json reply = callOrFail(deps, api::actions::TaskEdit, {{"id", args[0]}, {"assignee", who}});
     std::cout << titledLine(ui::DimStyle, "Unassigned:", reply) << std::flush;
     return std::nullopt;
   }
-  auto [email, resolved] = config::ResolveAlias(who);
-  json reply =
-      callOrFail(api::actions::TaskEdit, {{"id", args[0]}, {"assignee", resolved ? email : who}});
+  auto [email, resolved] = config::ResolveAlias(deps.config(), who);
+  json reply = callOrFail(deps, api::actions::TaskEdit,
+                          {{"id", args[0]}, {"assignee", resolved ? email : who}});
   std::cout << assignedLine(reply) << std::flush;
   return std::nullopt;
 }
 
-Result runRemove(command::Command& c, const Args& args) {
+Result runRemove(const Deps& deps, command::Command& c, const Args& args) {
   const std::string& id = args[0];
   if (!c.getBool("force") && !confirm("Delete task '" + id + "'?")) {
     throw command::Exit{0};  // declined: nothing more, not even the update notice
   }
-  callOrFail(api::actions::TaskDelete, {{"id", id}});
+  callOrFail(deps, api::actions::TaskDelete, {{"id", id}});
   std::cout << deletedLine(id) << std::flush;
   return std::nullopt;
 }
 
-void addTaskFlags(command::Command& add) {
+void addTaskFlags(command::Command& add, const Deps& deps) {
   add.stringFlag("project", 'p', "", "Project ID or alias");
   add.stringFlag("priority", 'P', std::string(taskmodel::kDefaultPriority),
                  "Priority: high, medium, low");
@@ -139,11 +140,11 @@ void addTaskFlags(command::Command& add) {
   add.stringFlag("every", 0, "",
                  "Recurrence (daily, weekly, monthly, yearly, every N days/weeks/months)");
   add.stringListFlag("tag", 'T', "Tag (repeatable: --tag x --tag y)");
-  add.flagCompletion("project", completeProjectAliases);
-  add.flagCompletion("priority", completePriority);
+  add.flagCompletion("project", completeProjectAliases(deps));
+  add.flagCompletion("priority", completePriority());
 }
 
-void editTaskFlags(command::Command& edit) {
+void editTaskFlags(command::Command& edit, const Deps& deps) {
   edit.stringFlag("title", 't', "", "New title");
   edit.stringFlag("project", 'p', "", "New project");
   edit.stringFlag("priority", 'P', "", "New priority");
@@ -151,16 +152,16 @@ void editTaskFlags(command::Command& edit) {
   edit.stringFlag("due", 'D', "", "Due date (YYYY-MM-DD, today, tomorrow, +3d; 'none' to clear)");
   edit.stringFlag("every", 0, "", "Recurrence ('none' to clear)");
   edit.stringListFlag("tag", 'T', "Set tags (repeatable; 'none' to clear)");
-  edit.flagCompletion("project", completeProjectAliases);
-  edit.flagCompletion("priority", completePriority);
+  edit.flagCompletion("project", completeProjectAliases(deps));
+  edit.flagCompletion("priority", completePriority());
 }
 
-void listTaskFlags(command::Command& list) {
+void listTaskFlags(command::Command& list, const Deps& deps) {
   list.stringFlag("project", 'p', "", "Filter by project");
   list.boolFlag("all", 'a', "Include completed tasks");
   list.boolFlag("mine", 'm', "Show only tasks assigned to me");
   list.stringFlag("tag", 'T', "", "Filter by tag");
-  list.flagCompletion("project", completeProjectAliases);
+  list.flagCompletion("project", completeProjectAliases(deps));
 }
 
 }  // namespace
@@ -176,54 +177,54 @@ bool confirm(const std::string& prompt) {
   return first == "y" || first == "Y";
 }
 
-void addTaskCommands(command::Command& root) {
+void addTaskCommands(command::Command& root, const Deps& deps) {
   auto& add = root.addCommand("add [title]", "Add a new task");
   add.args = command::ExactArgs(1);
-  add.run = runAdd;
-  addTaskFlags(add);
+  add.run = withDeps(deps, runAdd);
+  addTaskFlags(add, deps);
 
   auto& list = root.addCommand("list", "List tasks");
-  list.run = runList;
-  listTaskFlags(list);
+  list.run = withDeps(deps, runList);
+  listTaskFlags(list, deps);
 
   struct IdCommand {
     const char* use;
     const char* help;
     command::CompleteFunc complete;
-    command::RunFunc run;
-    void (*addFlags)(command::Command&) = nullptr;
+    DepsRunFunc run;
+    void (*addFlags)(command::Command&, const Deps&) = nullptr;
   };
   const IdCommand idCommands[] = {
-      {"show [task_id]", "Show task details", completeTaskIDs, runShow},
-      {"edit [task_id]", "Edit a task", completeTaskIDs, runEdit, editTaskFlags},
-      {"start [task_id]", "Mark a task as in progress", completePendingTaskIDs,
+      {"show [task_id]", "Show task details", completeTaskIDs(deps), runShow},
+      {"edit [task_id]", "Edit a task", completeTaskIDs(deps), runEdit, editTaskFlags},
+      {"start [task_id]", "Mark a task as in progress", completePendingTaskIDs(deps),
        setStatus({taskmodel::kInProgress, ui::WarnStyle, "Started:"})},
-      {"hold [task_id]", "Put a task on hold (waiting on others)", completeActiveTaskIDs,
+      {"hold [task_id]", "Put a task on hold (waiting on others)", completeActiveTaskIDs(deps),
        setStatus({taskmodel::kOnHold, ui::InfoStyle, "On hold:"})},
-      {"reset [task_id]", "Reset a task back to pending", completeTaskIDs,
+      {"reset [task_id]", "Reset a task back to pending", completeTaskIDs(deps),
        setStatus({taskmodel::kPending, ui::DimStyle, "Reset:"})},
-      {"done [task_id]", "Mark a task as done", completeActiveTaskIDs, runDone},
-      {"grab [task_id]", "Assign a task to yourself", completeTaskIDs, runGrab},
+      {"done [task_id]", "Mark a task as done", completeActiveTaskIDs(deps), runDone},
+      {"grab [task_id]", "Assign a task to yourself", completeTaskIDs(deps), runGrab},
   };
   for (const auto& ic : idCommands) {
     auto& c = root.addCommand(ic.use, ic.help);
     c.args = command::ExactArgs(1);
     c.completeArgs = ic.complete;
-    c.run = ic.run;
+    c.run = withDeps(deps, ic.run);
     if (ic.addFlags) {
-      ic.addFlags(c);
+      ic.addFlags(c, deps);
     }
   }
 
   auto& assign = root.addCommand("assign [task_id] [email]", "Assign a task to someone");
   assign.args = command::ExactArgs(2);
-  assign.completeArgs = completeByPosition({completeTaskIDs, completeAssigneeEmail});
-  assign.run = runAssign;
+  assign.completeArgs = completeByPosition({completeTaskIDs(deps), completeAssigneeEmail(deps)});
+  assign.run = withDeps(deps, runAssign);
 
   auto& rm = root.addCommand("rm [task_id]", "Remove a task");
   rm.args = command::ExactArgs(1);
-  rm.completeArgs = completeTaskIDs;
-  rm.run = runRemove;
+  rm.completeArgs = completeTaskIDs(deps);
+  rm.run = withDeps(deps, runRemove);
   rm.boolFlag("force", 'f', "Skip confirmation");
 }
 

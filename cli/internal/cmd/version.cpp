@@ -36,10 +36,11 @@ std::optional<std::string> showVersion(command::Command&, const std::vector<std:
   return std::nullopt;
 }
 
-std::optional<std::string> updateToLatest(command::Command&, const std::vector<std::string>&) {
+std::optional<std::string> updateToLatest(const Deps& deps, command::Command&,
+                                          const std::vector<std::string>&) {
   std::cout << "Checking for updates...\n" << std::flush;
   UpdateReport report;
-  UpdateOutcome outcome = runUpdate(kCommandDownloadLimit, report);
+  UpdateOutcome outcome = runUpdate(*deps.transport(), kCommandDownloadLimit, report);
   if (outcome.failure) {
     fail(updateCommandMessage(*outcome.failure));
   }
@@ -53,9 +54,10 @@ std::optional<std::string> updateToLatest(command::Command&, const std::vector<s
 
 }  // namespace
 
-void addVersionCommands(command::Command& root) {
+void addVersionCommands(command::Command& root, const Deps& deps) {
   root.addCommand("version", "Show CLI version").run = showVersion;
-  root.addCommand("update", "Update CLI to the latest version").run = updateToLatest;
+  root.addCommand("update", "Update CLI to the latest version").run =
+      withDeps(deps, updateToLatest);
 }
 
 }  // namespace cmd

@@ -110,13 +110,14 @@ std::string boardUpdateNotice(const std::string& current, const std::string& lat
   return fmt::format("Update available: {} → {} — run \"task update\"", current, latest);
 }
 
-boardCmd checkForBoardUpdate() {
-  return perform([]() -> boardMsg {
-    std::optional<std::string> latest = latestRelease();
+boardCmd checkForBoardUpdate(const Deps& deps) {
+  return perform([&deps]() -> boardMsg {
+    std::optional<std::string> latest = latestRelease(deps);
     if (!latest) {
       return updateCheckMsg{};
     }
-    return updateCheckMsg{boardUpdateNotice(versions::Version(), *latest, selfUpdate)};
+    return updateCheckMsg{boardUpdateNotice(versions::Version(), *latest,
+                                            [&deps] { return selfUpdate(*deps.transport()); })};
   });
 }
 

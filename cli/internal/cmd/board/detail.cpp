@@ -65,7 +65,7 @@ std::string boardModel::detailFieldValue(const detailField& field) const {
     return value.empty() ? orDash(value) : taskmodel::assigneeLabel(*detailTask);
   }
   if (key == "due_date") {
-    return value.empty() ? orDash(value) : dates::formatDueDate(value);
+    return value.empty() ? orDash(value) : dates::formatDueDate(value, deps->today());
   }
   if (key == "tags") {
     return orDash(joinTexts(taskmodel::tagsOf(*detailTask), ", "));
@@ -255,7 +255,7 @@ boardCmd boardModel::saveDetailText(const std::string& id, const std::string& fi
     if (taskmodel::asksToClear(field, text)) {
       return editHeldTask(id, field, text);
     }
-    auto [resolved, found] = config::ResolveAlias(text);
+    auto [resolved, found] = config::ResolveAlias(deps->config(), text);
     return editHeldTask(id, field, found ? resolved : text);
   }
   if (field == "tags") {

@@ -16,12 +16,8 @@ struct overloaded : Handlers... {
 
 }  // namespace
 
-boardModel newBoardModel(const std::string& projectFilter) {
-  return newBoardModel(projectFilter, api::newAPIClient());
-}
-
-boardModel newBoardModel(const std::string& projectFilter, api::Client client) {
-  boardModel m(std::move(client));
+boardModel newBoardModel(const Deps& deps, const std::string& projectFilter) {
+  boardModel m(deps);
   m.input.SetCharLimit(tui::TextInput::kDefaultCharLimit);
   m.input.SetPrompt("> ");
   m.descInput.SetCharLimit(tui::TextArea::kDefaultCharLimit);
@@ -34,7 +30,7 @@ boardModel newBoardModel(const std::string& projectFilter, api::Client client) {
 
 boardCmd boardModel::Init() {
   return boardCmd::Batch(
-      {loadTasks(client, currentQuery()), checkForBoardUpdate(), scheduleRefresh()});
+      {loadTasks(client, currentQuery()), checkForBoardUpdate(*deps), scheduleRefresh()});
 }
 
 boardCmd boardModel::Update(const Msg& msg) {
@@ -92,7 +88,7 @@ std::optional<json> boardModel::selectedTask() const {
 taskQuery boardModel::currentQuery() const {
   taskQuery query{projectFilter, ""};
   if (mineFilter) {
-    query.assignee = config::Load().Email;
+    query.assignee = deps->config().Email;
   }
   return query;
 }

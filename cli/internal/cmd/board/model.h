@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/internal/api/client.h"
+#include "cli/internal/cmd/deps.h"
 #include "cli/internal/cmd/release/selfupdate.h"
 #include "cli/internal/dates/dates.h"
 #include "cli/internal/taskmodel/status.h"
@@ -127,7 +128,8 @@ class boardModel {
  public:
   using Msg = boardMsg;
 
-  explicit boardModel(api::Client client) : client(std::move(client)) {}
+  // The client is made once, from `deps`, which must outlive the model and its commands.
+  explicit boardModel(const Deps& deps) : deps(&deps), client(deps.newClient()) {}
 
   boardCmd Init();
   boardCmd Update(const Msg& msg);
@@ -150,6 +152,7 @@ class boardModel {
   int height = 0;
   bool loading = false;
   bool quitting = false;
+  const Deps* deps;
   api::Client client;
   int colCursor = 0;
   std::array<int, taskmodel::kColumnCount> rowCursors{};
@@ -231,10 +234,8 @@ class boardModel {
   std::string heldField(std::string_view key) const;
 };
 
-// Builds the board: input widgets, a client from newAPIClient (or the one given), the project
-// filter, and `loading` set.
-boardModel newBoardModel(const std::string& projectFilter);
-boardModel newBoardModel(const std::string& projectFilter, api::Client client);
+// Builds the board: input widgets, a client from `deps`, the project filter, and `loading` set.
+boardModel newBoardModel(const Deps& deps, const std::string& projectFilter);
 
 // --- Background commands (board_commands.cpp). Each gets copies of what it needs. ---
 
@@ -244,7 +245,7 @@ boardCmd loadTasksBackground(const api::Client& client, const taskQuery& query);
 boardCmd loadTaskDetail(const api::Client& client, const std::string& id);
 boardCmd loadTaskDetailBackground(const api::Client& client, const std::string& id);
 boardCmd scheduleRefresh();
-boardCmd checkForBoardUpdate();
+boardCmd checkForBoardUpdate(const Deps& deps);
 boardCmd addTask(const api::Client& client, const std::string& title, const std::string& status,
                  const std::string& project);
 boardCmd startTask(const api::Client& client, const std::string& id);

@@ -65,7 +65,7 @@ std::vector<memberOption> memberRows(const json& reply) {
 
 void boardModel::openCalendar() {
   inputMode = mode::kDetailCal;
-  const dates::Date start = parseISODate(heldField("due_date")).value_or(dates::localToday());
+  const dates::Date start = parseISODate(heldField("due_date")).value_or(deps->today());
   calYear = start.year;
   calMonth = start.month;
   calDay = start.day;
@@ -109,7 +109,7 @@ boardCmd boardModel::handleCalInput(const tui::KeyMsg& key) {
   const dates::Date cursor{calYear, calMonth, calDay};
   std::optional<dates::Date> moved;
   if (!key.paste) {
-    moved = isKey(key, "t") ? dates::localToday() : calendarMove(cursor, key.key);
+    moved = isKey(key, "t") ? deps->today() : calendarMove(cursor, key.key);
   }
   if (moved) {
     calYear = moved->year;
@@ -165,7 +165,7 @@ std::string boardModel::viewPicker() const {
 
 std::string boardModel::viewCalendarPicker() const {
   const dates::Date cursor{calYear, calMonth, calDay};
-  return "\n" + renderCalendar(cursor, dates::localToday()) + "\n  " +
+  return "\n" + renderCalendar(cursor, deps->today()) + "\n  " +
          ui::BoldStyle.Render("Selected: ") + ui::InfoStyle.Render(isoDate(cursor)) + "\n\n" +
          keyHelp({{"arrows", " navigate  "},
                   {"[/]", " month  "},

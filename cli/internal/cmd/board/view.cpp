@@ -87,13 +87,13 @@ std::string cardTitle(const json& task, int innerWidth) {
   return title;
 }
 
-std::string cardDetails(const json& task) {
+std::string cardDetails(const json& task, dates::Date today) {
   std::vector<std::string> items;
   if (std::string project = api::str(task, "project"); !project.empty()) {
     items.push_back(project);
   }
   if (std::string due = api::str(task, "due_date"); !due.empty()) {
-    items.push_back(dates::formatDueDate(due));
+    items.push_back(dates::formatDueDate(due, today));
   }
   std::vector<std::string> tags;
   for (const std::string& tag : taskmodel::tagsOf(task)) {
@@ -219,7 +219,7 @@ std::string boardModel::renderColumn(int index, const std::vector<json>& list, i
 std::string boardModel::renderCard(const json& task, int columnWidth, bool selected) const {
   const int inner = std::max(columnWidth - 2, 6);
   const std::string text =
-      cardMarker(task) + " " + cardTitle(task, inner) + "\n" + cardDetails(task);
+      cardMarker(task) + " " + cardTitle(task, inner) + "\n" + cardDetails(task, deps->today());
   return tui::roundedBox(
       text,
       {.width = inner, .borderColour = selected ? kCyan : kGrey, .minHeight = 2, .wrap = true});

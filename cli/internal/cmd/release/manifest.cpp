@@ -93,12 +93,12 @@ std::optional<versionInfo> decodeManifest(const std::string& body) {
   return decodeManifest(body, &why);
 }
 
-ManifestReply requestManifest(std::chrono::milliseconds timeout) {
+ManifestReply requestManifest(const net::Transport& transport, std::chrono::milliseconds timeout) {
   net::Request req;
   req.method = "GET";
   req.url = std::string(buildinfo::ManifestURL());
   req.timeout = timeout;
-  net::Response resp = net::defaultTransport()->send(req);
+  net::Response resp = transport.send(req);
   ManifestReply reply;
   if (resp.failure == net::Failure::ReadBody) {
     // The reply came but its body broke off: a body that does not decode.
@@ -114,8 +114,9 @@ ManifestReply requestManifest(std::chrono::milliseconds timeout) {
   return reply;
 }
 
-std::optional<versionInfo> fetchManifest(std::chrono::milliseconds timeout) {
-  return requestManifest(timeout).manifest;
+std::optional<versionInfo> fetchManifest(const net::Transport& transport,
+                                         std::chrono::milliseconds timeout) {
+  return requestManifest(transport, timeout).manifest;
 }
 
 bool manifestCheckDue(int64_t lastCheck, int64_t now) {

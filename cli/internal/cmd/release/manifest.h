@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "cli/internal/net/http.h"
+
 // The release manifest: what the newest release is and where each platform's build lies.
 namespace cmd {
 
@@ -27,7 +29,8 @@ std::optional<versionInfo> decodeManifest(const std::string& body);
 // The same, saying in `why` what is wrong with a body that is not a manifest.
 std::optional<versionInfo> decodeManifest(const std::string& body, std::string* why);
 // GETs and decodes the release manifest within the time limit; nullopt on any failure.
-std::optional<versionInfo> fetchManifest(std::chrono::milliseconds timeout);
+std::optional<versionInfo> fetchManifest(const net::Transport& transport,
+                                         std::chrono::milliseconds timeout);
 
 // A fetched manifest, or why there is none: `error` is the transport's text when no reply
 // came, or the decoder's when the body is not a manifest (`decodeFailed`).
@@ -36,7 +39,7 @@ struct ManifestReply {
   std::string error;
   bool decodeFailed = false;
 };
-ManifestReply requestManifest(std::chrono::milliseconds timeout);
+ManifestReply requestManifest(const net::Transport& transport, std::chrono::milliseconds timeout);
 
 // Whether the cached answer of the last manifest fetch (Unix seconds; 0 = never) is more than
 // a day old at `now`, so that the manifest is fetched again.

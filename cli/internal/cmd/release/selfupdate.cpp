@@ -29,7 +29,8 @@ UpdateOutcome failed(UpdateStep step, std::string cause = "") {
 
 // Streams the release's body into `file`, created in the temporary directory when the body
 // starts to arrive.
-std::optional<UpdateFailure> downloadRelease(const std::string& url,
+std::optional<UpdateFailure> downloadRelease(const net::Transport& transport,
+                                             const std::string& url,
                                              std::chrono::milliseconds limit,
                                              platform::TempFile& file, UpdateObserver& observer) {
   std::optional<UpdateFailure> failure;
@@ -54,7 +55,7 @@ std::optional<UpdateFailure> downloadRelease(const std::string& url,
   req.progress = [&observer](int64_t received, int64_t total) {
     observer.downloadProgress(received, total);
   };
-  net::Response resp = net::defaultTransport()->send(req);
+  net::Response resp = transport.send(req);
   if (failure) {
     return failure;
   }
@@ -101,8 +102,9 @@ std::optional<UpdateFailure> install(platform::TempFile& file) {
 
 }  // namespace
 
-UpdateOutcome runUpdate(std::chrono::milliseconds downloadLimit, UpdateObserver& observer) {
-  ManifestReply reply = requestManifest(kManifestLimit);
+UpdateOutcome runUpdate(const net::Transport& transport, std::chrono::milliseconds downloadLimit,
+                        UpdateObserver& observer) {
+  ManifestReply reply = requestManifest(transport, kManifestLimit);
   if (!reply.manifest) {
     return failed(reply.decodeFailed ? UpdateStep::DecodeManifest : UpdateStep::FetchManifest,
                   reply.error);
@@ -121,7 +123,7 @@ UpdateOutcome runUpdate(std::chrono::milliseconds downloadLimit, UpdateObserver&
   }
   observer.downloadStarting(manifest.version);
   platform::TempFile file;
-  auto failure = downloadRelease(release->url, downloadLimit, file, observer);
+  auto failure = downloadRelease(transport, release->url, downloadLimit, file, observer);
   if (!failure) {
     failure = verifyChecksum(file.path(), release->sha256);
   }
@@ -191,9 +193,9 @@ std::string progressLine(int64_t received, int64_t total) {
                      total / kBytesPerMB, percent);
 }
 
-SelfUpdateResult selfUpdate() {
+SelfUpdateResult selfUpdate(const net::Transport& transport) {
   UpdateObserver silent;
-  UpdateOutcome outcome = runUpdate(kSelfUpdateDownloadLimit, silent);
+  UpdateOutcome outcome = runUpdate(transport, kSelfUpdateDownloadLimit, silent);
   if (outcome.failure) {
     return {"", selfUpdateError(*outcome.failure)};
   }

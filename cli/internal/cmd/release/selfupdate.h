@@ -50,8 +50,9 @@ struct UpdateOutcome {
   std::optional<UpdateFailure> failure;
 };
 
-// Runs every step; `downloadLimit` bounds the whole download.
-UpdateOutcome runUpdate(std::chrono::milliseconds downloadLimit, UpdateObserver& observer);
+// Runs every step through `transport`; `downloadLimit` bounds the whole download.
+UpdateOutcome runUpdate(const net::Transport& transport, std::chrono::milliseconds downloadLimit,
+                        UpdateObserver& observer);
 
 // A failure as the `update` command words it (after "Error:").
 std::string updateCommandMessage(const UpdateFailure& failure);
@@ -68,6 +69,6 @@ struct SelfUpdateResult {
   std::string message;
   std::optional<std::string> error;
 };
-SelfUpdateResult selfUpdate();
+SelfUpdateResult selfUpdate(const net::Transport& transport);
 
 }  // namespace cmd

@@ -1,6 +1,5 @@
 #include "cli/internal/cmd/release/updatecheck.h"
 
-#include <ctime>
 #include <iostream>
 
 #include <fmt/format.h>
@@ -21,12 +20,12 @@ std::string pendingNotice;
 
 }  // namespace
 
-std::optional<std::string> latestRelease() {
-  const config::Config& cfg = config::Load();
-  if (!manifestCheckDue(cfg.UpdateLastCheck, std::time(nullptr))) {
+std::optional<std::string> latestRelease(const Deps& deps) {
+  const config::Config& cfg = deps.config();
+  if (!manifestCheckDue(cfg.UpdateLastCheck, deps.now())) {
     return cfg.UpdateLatestVersion;
   }
-  auto manifest = fetchManifest(kCheckLimit);
+  auto manifest = fetchManifest(*deps.transport(), kCheckLimit);
   if (!manifest) {
     return std::nullopt;
   }
@@ -34,8 +33,8 @@ std::optional<std::string> latestRelease() {
   return manifest->version;
 }
 
-void checkForUpdates() {
-  auto latest = latestRelease();
+void checkForUpdates(const Deps& deps) {
+  auto latest = latestRelease(deps);
   if (latest && !latest->empty() && versions::compareVersions(*latest, versions::Version()) == 1) {
     pendingNotice = ui::WarnStyle.Render(
         fmt::format("\nUpdate available: {} → {} — run \"task update\" to upgrade",

@@ -58,9 +58,9 @@ MCPTool checkedTool(mcp::Tool tool, CheckedRun run, const std::string& missingMe
           }};
 }
 
-mcp::CallResult callAction(const std::string& action, const json& data,
+mcp::CallResult callAction(const Deps& deps, const std::string& action, const json& data,
                            const std::function<std::string(const json&)>& format) {
-  api::Result result = api::newAPIClient().Call(action, data);
+  api::Result result = deps.newClient().Call(action, data);
   if (!result.ok()) {
     return mcp::ErrorResult(result.message());
   }

@@ -33,8 +33,8 @@ json fileRef(const std::string& taskId, const std::string& fileId) {
 }
 
 // Fetches the file behind the storage URL into the temporary directory.
-mcp::CallResult download(const std::string& taskId, const std::string& fileId) {
-  api::Result link = api::newAPIClient().Call(api::actions::FileURL, fileRef(taskId, fileId));
+mcp::CallResult download(const Deps& deps, const std::string& taskId, const std::string& fileId) {
+  api::Result link = deps.newClient().Call(api::actions::FileURL, fileRef(taskId, fileId));
   if (!link.ok()) {
     return mcp::ErrorResult(link.message());
   }
@@ -51,7 +51,7 @@ mcp::CallResult download(const std::string& taskId, const std::string& fileId) {
   std::string target = downloadTarget(tempDir.string(), taskId, filename);
   // The body goes to a fresh file of its own that replaces the target only when complete,
   // so two downloads of one attachment never write into the same file.
-  Download fetched = downloadFile(url, target);
+  Download fetched = downloadFile(*deps.transport(), url, target);
   if (fetched.error) {
     return mcp::ErrorResult(*fetched.error);
   }
@@ -74,26 +74,27 @@ std::string downloadTarget(const std::string& tempDir, const std::string& taskId
   return (std::filesystem::path(tempDir) / name).string();
 }
 
-MCPTool mcpListFiles() {
+MCPTool mcpListFiles(const Deps& deps) {
   mcp::Tool tool("list_files", "List file attachments for a task", {taskIdParam()});
-  return checkedTool(std::move(tool), [](const auto& required, const ToolArgs&) {
-    return callAction(api::actions::FileList, {{"task_id", required[0]}}, [](const json& reply) {
-      return listFilesText(api::AsSlice(fieldOf(reply, "files")));
-    });
+  return checkedTool(std::move(tool), [&deps](const auto& required, const ToolArgs&) {
+    return callAction(
+        deps, api::actions::FileList, {{"task_id", required[0]}},
+        [](const json& reply) { return listFilesText(api::AsSlice(fieldOf(reply, "files"))); });
   });
 }
 
-MCPTool mcpUploadFile() {
+MCPTool mcpUploadFile(const Deps& deps) {
   mcp::Tool tool(
       "upload_file", "Upload a file attachment to a task. Provide the absolute file path on disk.",
       {taskIdParam(), StringParam("file_path", "Absolute path to the file on disk").Required()});
   return checkedTool(
       std::move(tool),
-      [](const auto& required, const ToolArgs&) {
+      [&deps](const auto& required, const ToolArgs&) {
         const std::string& taskId = required[0];
         const std::string& path = required[1];
         // Standard output carries protocol messages only: the upload's lines go to stderr.
-        if (auto error = attachUpload(api::newAPIClient(), taskId, path, std::cerr)) {
+        if (auto error =
+                attachUpload(deps.newClient(), *deps.transport(), taskId, path, deps.err)) {
           return mcp::ErrorResult(*error);
         }
         return mcp::TextResult(fmt::format("Uploaded {} to task {}", path, taskId));
@@ -101,15 +102,15 @@ MCPTool mcpUploadFile() {
       "task_id and file_path are required");
 }
 
-MCPTool mcpGetFileURL() {
+MCPTool mcpGetFileURL(const Deps& deps) {
   mcp::Tool tool = fileTool("get_file_url",
                             "Get a temporary presigned download URL for a file attachment. The "
                             "URL is valid for a few minutes.",
                             "File ID");
   return checkedTool(
       std::move(tool),
-      [](const auto& required, const ToolArgs&) {
-        return callAction(api::actions::FileURL, fileRef(required[0], required[1]),
+      [&deps](const auto& required, const ToolArgs&) {
+        return callAction(deps, api::actions::FileURL, fileRef(required[0], required[1]),
                           [](const json& reply) {
                             return fmt::format("URL: {}\nFilename: {}", api::str(reply, "url"),
                                                api::str(reply, "filename"));
@@ -118,7 +119,7 @@ MCPTool mcpGetFileURL() {
       kNeedFileId);
 }
 
-MCPTool mcpDownloadFile() {
+MCPTool mcpDownloadFile(const Deps& deps) {
   mcp::Tool tool = fileTool("download_file",
                             "Download a file attachment to a local temp directory. Returns the "
                             "local file path so you can read/view it. Useful for viewing images "
@@ -126,19 +127,21 @@ MCPTool mcpDownloadFile() {
                             "File ID");
   return checkedTool(
       std::move(tool),
-      [](const auto& required, const ToolArgs&) { return download(required[0], required[1]); },
+      [&deps](const auto& required, const ToolArgs&) {
+        return download(deps, required[0], required[1]);
+      },
       kNeedFileId);
 }
 
-MCPTool mcpDeleteFile() {
+MCPTool mcpDeleteFile(const Deps& deps) {
   mcp::Tool tool =
       fileTool("delete_file", "Delete a file attachment from a task", "File ID to delete");
   return checkedTool(
       std::move(tool),
-      [](const auto& required, const ToolArgs&) {
+      [&deps](const auto& required, const ToolArgs&) {
         const std::string& taskId = required[0];
         const std::string& fileId = required[1];
-        return callAction(api::actions::FileDelete, fileRef(taskId, fileId),
+        return callAction(deps, api::actions::FileDelete, fileRef(taskId, fileId),
                           [taskId, fileId](const json&) {
                             return fmt::format("Deleted file {} from task {}", fileId, taskId);
                           });

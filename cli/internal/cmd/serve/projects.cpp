@@ -60,33 +60,33 @@ std::string projectInvitesText(const std::vector<json>& invites) {
   });
 }
 
-MCPTool mcpListProjects() {
-  return {mcp::Tool("list_projects", "List all projects"), [](const json&) {
-            return callAction(api::actions::ProjectList, json::object(), [](const json& reply) {
-              return listProjectsText(api::AsSlice(reply));
-            });
+MCPTool mcpListProjects(const Deps& deps) {
+  return {mcp::Tool("list_projects", "List all projects"), [&deps](const json&) {
+            return callAction(
+                deps, api::actions::ProjectList, json::object(),
+                [](const json& reply) { return listProjectsText(api::AsSlice(reply)); });
           }};
 }
 
-MCPTool mcpAddProject() {
+MCPTool mcpAddProject(const Deps& deps) {
   mcp::Tool tool("add_project", "Create a new project",
                  {StringParam("name", "Project name").Required(),
                   StringParam("alias", "Short alias for the project (used in commands)")});
-  return checkedTool(std::move(tool), [](const auto& required, const ToolArgs& args) {
+  return checkedTool(std::move(tool), [&deps](const auto& required, const ToolArgs& args) {
     json data = {{"name", required[0]}};
     args.copyTexts({"alias"}, data);
-    return callAction(api::actions::ProjectAdd, data,
+    return callAction(deps, api::actions::ProjectAdd, data,
                       [](const json& reply) { return addProjectText(api::AsMap(reply)); });
   });
 }
 
-MCPTool mcpShareProject() {
+MCPTool mcpShareProject(const Deps& deps) {
   mcp::Tool tool("share_project", "Share a project with a collaborator by email.",
                  {StringParam("id", "Project alias or ID").Required(),
                   StringParam("email", "Email of the person to share with").Required()});
-  return checkedTool(std::move(tool), [](const auto& required, const ToolArgs&) {
+  return checkedTool(std::move(tool), [&deps](const auto& required, const ToolArgs&) {
     const std::string& email = required[1];
-    return callAction(api::actions::ProjectShare, {{"id", required[0]}, {"email", email}},
+    return callAction(deps, api::actions::ProjectShare, {{"id", required[0]}, {"email", email}},
                       [email](const json& reply) {
                         return fmt::format("Invitation sent to {} for project {}", email,
                                            api::str(reply, "project_name"));
@@ -94,33 +94,34 @@ MCPTool mcpShareProject() {
   });
 }
 
-MCPTool mcpProjectMembers() {
+MCPTool mcpProjectMembers(const Deps& deps) {
   mcp::Tool tool("project_members", "List members and pending invites for a project",
                  {StringParam("id", "Project alias or ID").Required()});
-  return checkedTool(std::move(tool), [](const auto& required, const ToolArgs&) {
-    return callAction(api::actions::ProjectMembers, {{"id", required[0]}}, projectMembersText);
+  return checkedTool(std::move(tool), [&deps](const auto& required, const ToolArgs&) {
+    return callAction(deps, api::actions::ProjectMembers, {{"id", required[0]}},
+                      projectMembersText);
   });
 }
 
-MCPTool mcpProjectInvites() {
+MCPTool mcpProjectInvites(const Deps& deps) {
   return {mcp::Tool("project_invites", "List pending project invitations for the current user"),
-          [](const json&) {
-            return callAction(api::actions::ProjectInvites, json::object(), [](const json& reply) {
-              return projectInvitesText(api::AsSlice(reply));
-            });
+          [&deps](const json&) {
+            return callAction(
+                deps, api::actions::ProjectInvites, json::object(),
+                [](const json& reply) { return projectInvitesText(api::AsSlice(reply)); });
           }};
 }
 
-MCPTool mcpSetProfile() {
+MCPTool mcpSetProfile(const Deps& deps) {
   mcp::Tool tool(
       "set_profile",
       "Set or change the user's global handle (like @tovi). Handles are unique and used for "
       "assigning tasks.",
       {StringParam("handle", "The handle to set (lowercase, letters/numbers/hyphens, 2-20 chars)")
            .Required()});
-  return checkedTool(std::move(tool), [](const auto& required, const ToolArgs&) {
+  return checkedTool(std::move(tool), [&deps](const auto& required, const ToolArgs&) {
     return callAction(
-        api::actions::UserSetHandle, {{"handle", required[0]}},
+        deps, api::actions::UserSetHandle, {{"handle", required[0]}},
         [](const json& reply) { return "Handle set: @" + api::str(reply, "handle"); });
   });
 }

@@ -73,17 +73,17 @@ MCPTool idTool(const std::string& name, const std::string& description, IdRun ru
 }
 
 // start_task and hold_task: a status change answered with a word and the task's title.
-MCPTool statusTool(const std::string& name, const std::string& description,
+MCPTool statusTool(const Deps& deps, const std::string& name, const std::string& description,
                    const std::string& status, const std::string& answer) {
-  return idTool(name, description, [status, answer](const std::string& id) {
-    return callAction(api::actions::TaskEdit, {{"id", id}, {"status", status}},
+  return idTool(name, description, [&deps, status, answer](const std::string& id) {
+    return callAction(deps, api::actions::TaskEdit, {{"id", id}, {"status", status}},
                       [answer](const json& reply) { return answer + titleOf(reply); });
   });
 }
 
 // The task's attachments; none when they cannot be listed.
-std::vector<json> attachmentsOf(const std::string& taskId) {
-  api::Result listed = api::newAPIClient().Call(api::actions::FileList, {{"task_id", taskId}});
+std::vector<json> attachmentsOf(const Deps& deps, const std::string& taskId) {
+  api::Result listed = deps.newClient().Call(api::actions::FileList, {{"task_id", taskId}});
   if (!listed.ok()) {
     return {};
   }
@@ -154,7 +154,7 @@ std::string showTaskText(const json& task, const std::vector<json>& files) {
   return joinLines(lines);
 }
 
-MCPTool mcpListTasks() {
+MCPTool mcpListTasks(const Deps& deps) {
   mcp::Tool tool("list_tasks",
                  "List tasks. Returns all pending/in-progress tasks by default. Use "
                  "include_done=true to also show completed tasks. Use project to filter by "
@@ -162,18 +162,18 @@ MCPTool mcpListTasks() {
                  {StringParam("project", "Filter by project alias or ID"),
                   BoolParam("include_done", "Include completed tasks (default: false)"),
                   StringParam("tag", "Filter by tag")});
-  return checkedTool(std::move(tool), [](const auto&, const ToolArgs& args) {
+  return checkedTool(std::move(tool), [&deps](const auto&, const ToolArgs& args) {
     json data = json::object();
     args.copyTexts({"project", "tag"}, data);
     if (auto includeDone = args.flag("include_done")) {
       data["include_done"] = *includeDone;
     }
-    return callAction(api::actions::TaskList, data,
+    return callAction(deps, api::actions::TaskList, data,
                       [](const json& reply) { return listTasksText(api::AsSlice(reply)); });
   });
 }
 
-MCPTool mcpAddTask() {
+MCPTool mcpAddTask(const Deps& deps) {
   mcp::Tool tool("add_task", "Create a new task",
                  {StringParam("title", "Task title").Required(),
                   StringParam("description", "Task description with more details"),
@@ -184,7 +184,7 @@ MCPTool mcpAddTask() {
                               "Recurrence pattern: daily, weekly, monthly, yearly, or 'every N "
                               "days/weeks/months'"),
                   StringParam("tags", "Comma-separated tags (e.g. 'kestrel,urgent')")});
-  return checkedTool(std::move(tool), [](const auto& required, const ToolArgs& args) {
+  return checkedTool(std::move(tool), [&deps](const auto& required, const ToolArgs& args) {
     json data = {
         {"title", required[0]},
         {"priority", args.text("priority").value_or(std::string(taskmodel::kDefaultPriority))}};
@@ -192,41 +192,42 @@ MCPTool mcpAddTask() {
     if (auto tags = args.text("tags")) {
       putTagList(*tags, data);
     }
-    return callAction(api::actions::TaskAdd, data,
+    return callAction(deps, api::actions::TaskAdd, data,
                       [](const json& reply) { return addTaskText(api::AsMap(reply)); });
   });
 }
 
-MCPTool mcpStartTask() {
-  return statusTool("start_task", "Mark a task as in progress", std::string(taskmodel::kInProgress),
-                    "Started: ");
+MCPTool mcpStartTask(const Deps& deps) {
+  return statusTool(deps, "start_task", "Mark a task as in progress",
+                    std::string(taskmodel::kInProgress), "Started: ");
 }
 
-MCPTool mcpHoldTask() {
-  return statusTool("hold_task", "Put a task on hold (waiting on others)",
+MCPTool mcpHoldTask(const Deps& deps) {
+  return statusTool(deps, "hold_task", "Put a task on hold (waiting on others)",
                     std::string(taskmodel::kOnHold), "On hold: ");
 }
 
-MCPTool mcpCompleteTask() {
-  return idTool("complete_task", "Mark a task as done/completed", [](const std::string& id) {
-    return callAction(api::actions::TaskDone, {{"id", id}}, completeTaskText);
+MCPTool mcpCompleteTask(const Deps& deps) {
+  return idTool("complete_task", "Mark a task as done/completed", [&deps](const std::string& id) {
+    return callAction(deps, api::actions::TaskDone, {{"id", id}}, completeTaskText);
   });
 }
 
-MCPTool mcpShowTask() {
-  return idTool("show_task",
-                "Show full details of a task including description, status, priority, "
-                "project, and creation date",
-                [](const std::string& id) {
-                  api::Result got = api::newAPIClient().Call(api::actions::TaskGet, {{"id", id}});
-                  if (!got.ok()) {
-                    return mcp::ErrorResult(got.message());
-                  }
-                  return mcp::TextResult(showTaskText(api::AsMap(got.value), attachmentsOf(id)));
-                });
+MCPTool mcpShowTask(const Deps& deps) {
+  return idTool(
+      "show_task",
+      "Show full details of a task including description, status, priority, "
+      "project, and creation date",
+      [&deps](const std::string& id) {
+        api::Result got = deps.newClient().Call(api::actions::TaskGet, {{"id", id}});
+        if (!got.ok()) {
+          return mcp::ErrorResult(got.message());
+        }
+        return mcp::TextResult(showTaskText(api::AsMap(got.value), attachmentsOf(deps, id)));
+      });
 }
 
-MCPTool mcpEditTask() {
+MCPTool mcpEditTask(const Deps& deps) {
   mcp::Tool tool(
       "edit_task", "Edit an existing task. Provide the task ID and the fields you want to change.",
       {StringParam("id", "Task ID").Required(), StringParam("title", "New title"),
@@ -239,7 +240,7 @@ MCPTool mcpEditTask() {
                    "New recurrence (daily/weekly/monthly/yearly/every N days, or 'none' to "
                    "clear)"),
        StringParam("tags", "Comma-separated tags (e.g. 'kestrel,urgent'), or 'none' to clear")});
-  return checkedTool(std::move(tool), [](const auto& required, const ToolArgs& args) {
+  return checkedTool(std::move(tool), [&deps](const auto& required, const ToolArgs& args) {
     json data = {{"id", required[0]}};
     int changes = args.copyTexts(
         {"title", "project", "priority", "description", "due_date", "recurrence", "assignee"},
@@ -255,14 +256,14 @@ MCPTool mcpEditTask() {
     if (changes == 0) {
       return mcp::ErrorResult("no changes specified");
     }
-    return callAction(api::actions::TaskEdit, data,
+    return callAction(deps, api::actions::TaskEdit, data,
                       [](const json& reply) { return "Updated: " + titleOf(reply); });
   });
 }
 
-MCPTool mcpRemoveTask() {
-  return idTool("remove_task", "Delete a task permanently", [](const std::string& id) {
-    return callAction(api::actions::TaskDelete, {{"id", id}},
+MCPTool mcpRemoveTask(const Deps& deps) {
+  return idTool("remove_task", "Delete a task permanently", [&deps](const std::string& id) {
+    return callAction(deps, api::actions::TaskDelete, {{"id", id}},
                       [id](const json&) { return "Deleted task: " + id; });
   });
 }

@@ -8,10 +8,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/internal/cmd/deps.h"
 #include "cli/internal/mcp/tool.h"
 
 // The tools `task serve` offers: one constructor per tool giving its declaration and its
-// handler, and the texts the handlers answer with, built from the service's replies alone.
+// handler (which reaches the outside world through the Deps it is built with), and the texts
+// the handlers answer with, built from the service's replies alone.
 namespace cmd {
 
 using json = nlohmann::json;
@@ -49,7 +51,7 @@ MCPTool checkedTool(mcp::Tool tool, CheckedRun run, const std::string& missingMe
 
 // Sends one action with a client of its own; the error result carries the failure's message
 // unchanged, otherwise `format` turns the reply's data into the success text.
-mcp::CallResult callAction(const std::string& action, const json& data,
+mcp::CallResult callAction(const Deps& deps, const std::string& action, const json& data,
                            const std::function<std::string(const json&)>& format);
 
 // The record's value under `key`; null when it has none or is not an object.
@@ -63,14 +65,14 @@ std::string linesOr(const std::vector<json>& records, const std::string& none,
                     const std::function<std::string(const json&)>& line);
 
 // Task tools.
-MCPTool mcpListTasks();
-MCPTool mcpAddTask();
-MCPTool mcpStartTask();
-MCPTool mcpHoldTask();
-MCPTool mcpCompleteTask();
-MCPTool mcpShowTask();
-MCPTool mcpEditTask();
-MCPTool mcpRemoveTask();
+MCPTool mcpListTasks(const Deps& deps);
+MCPTool mcpAddTask(const Deps& deps);
+MCPTool mcpStartTask(const Deps& deps);
+MCPTool mcpHoldTask(const Deps& deps);
+MCPTool mcpCompleteTask(const Deps& deps);
+MCPTool mcpShowTask(const Deps& deps);
+MCPTool mcpEditTask(const Deps& deps);
+MCPTool mcpRemoveTask(const Deps& deps);
 
 std::string listTasksText(const std::vector<json>& tasks);
 std::string addTaskText(const json& task);
@@ -79,12 +81,12 @@ std::string completeTaskText(const json& reply);
 std::string showTaskText(const json& task, const std::vector<json>& files);
 
 // Project and profile tools.
-MCPTool mcpListProjects();
-MCPTool mcpAddProject();
-MCPTool mcpShareProject();
-MCPTool mcpProjectMembers();
-MCPTool mcpProjectInvites();
-MCPTool mcpSetProfile();
+MCPTool mcpListProjects(const Deps& deps);
+MCPTool mcpAddProject(const Deps& deps);
+MCPTool mcpShareProject(const Deps& deps);
+MCPTool mcpProjectMembers(const Deps& deps);
+MCPTool mcpProjectInvites(const Deps& deps);
+MCPTool mcpSetProfile(const Deps& deps);
 
 std::string listProjectsText(const std::vector<json>& projects);
 std::string addProjectText(const json& project);
@@ -92,11 +94,11 @@ std::string projectMembersText(const json& reply);
 std::string projectInvitesText(const std::vector<json>& invites);
 
 // File tools.
-MCPTool mcpListFiles();
-MCPTool mcpUploadFile();
-MCPTool mcpGetFileURL();
-MCPTool mcpDownloadFile();
-MCPTool mcpDeleteFile();
+MCPTool mcpListFiles(const Deps& deps);
+MCPTool mcpUploadFile(const Deps& deps);
+MCPTool mcpGetFileURL(const Deps& deps);
+MCPTool mcpDownloadFile(const Deps& deps);
+MCPTool mcpDeleteFile(const Deps& deps);
 
 std::string listFilesText(const std::vector<json>& files);
 // Where download_file puts a file: "task-<task>-<name>" directly inside `tempDir`, each of
