@@ -42,8 +42,8 @@ struct Board {
       tasks.push_back(sampleTask(i));
     }
     model.Update(cmd::tasksLoadedMsg{tasks, std::nullopt, false});
-    model.rowCursors = {40, 10, 0};
-    model.scrollOffset = {38, 8, 0};
+    model.board.rowCursors = {40, 10, 0};
+    model.board.scrollOffset = {38, 8, 0};
   }
 };
 
@@ -57,9 +57,9 @@ BENCHMARK(BM_BoardView1000Tasks);
 
 void BM_DetailView(benchmark::State& state) {
   Board board;
-  board.model.detailRequest = "task-0";
+  board.model.detail.detailRequest = "task-0";
   board.model.Update(cmd::taskDetailMsg{sampleTask(0), std::nullopt, false, "task-0"});
-  board.model.detailCursor = 8;
+  board.model.detail.detailCursor = 8;
   for (auto _ : state) {
     benchmark::DoNotOptimize(board.model.View());
   }

@@ -141,7 +141,7 @@ class BoardTest : public ::testing::Test {
   void resize(int width, int height) { send(tui::WindowSizeMsg{width, height}); }
   // Opens the detail view on the task the way Enter does.
   void openDetail(const json& t) {
-    model.detailRequest = t["id"];
+    model.detail.detailRequest = t["id"];
     send(cmd::taskDetailMsg{t, std::nullopt, false, t["id"]});
   }
   std::string screen() const { return ui::stripEscapes(model.View()); }

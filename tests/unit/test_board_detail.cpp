@@ -37,7 +37,7 @@ class BoardDetailTest : public BoardTest {
     service->reply(TaskList, json::array());
     service->reply(TaskGet, kFull);
   }
-  void at(int field) { model.detailCursor = field; }
+  void at(int field) { model.detail.detailCursor = field; }
 };
 
 TEST_F(BoardDetailTest, ScreenListsTheNineFields) {
@@ -113,18 +113,18 @@ TEST_F(BoardDetailTest, HintsByStatus) {
 
 TEST_F(BoardDetailTest, CursorStopsAtTheEndsAndEscGoesBack) {
   load({task("t1", "a"), task("t3", "b")});
-  model.rowCursors[0] = 1;
+  model.board.rowCursors[0] = 1;
   openDetail(kFull);
   press("k");
-  EXPECT_EQ(model.detailCursor, 0);
+  EXPECT_EQ(model.detail.detailCursor, 0);
   for (int i = 0; i < 12; ++i) {
     press("j");
   }
-  EXPECT_EQ(model.detailCursor, 8);
+  EXPECT_EQ(model.detail.detailCursor, 8);
   press("backspace");
-  EXPECT_FALSE(model.detailMode);
-  EXPECT_FALSE(model.detailTask);
-  EXPECT_EQ(model.rowCursors[0], 1);
+  EXPECT_FALSE(model.detail.detailMode);
+  EXPECT_FALSE(model.detail.detailTask);
+  EXPECT_EQ(model.board.rowCursors[0], 1);
   EXPECT_NE(screen().find("Task Board"), std::string::npos);
 }
 
@@ -185,17 +185,17 @@ TEST_F(BoardDetailTest, EnterOnPriorityCycles) {
   const cmd::boardCmd reload = send(outcome[0]);
   EXPECT_EQ(model.statusMsg, "Updated: Write report");
   EXPECT_NE(screen().find("\n\nUpdated: Write report\n\nj/k navigate"), std::string::npos);
-  EXPECT_EQ(model.detailCursor, 2);
+  EXPECT_EQ(model.detail.detailCursor, 2);
   settle(reload);
-  EXPECT_EQ(model.detailCursor, 0);
-  EXPECT_TRUE(model.detailMode);
+  EXPECT_EQ(model.detail.detailCursor, 0);
+  EXPECT_TRUE(model.detail.detailMode);
   EXPECT_EQ(model.statusMsg, "");
 }
 
 TEST_F(BoardDetailTest, TitlePromptOpensFilledAndSavesTheTrimmedText) {
   openDetail(kFull);
   press("enter");
-  EXPECT_EQ(model.inputMode, "detail-edit");
+  EXPECT_EQ(cmd::modeName(model.inputMode), "detail-edit");
   EXPECT_EQ(model.editTarget, "t1");
   EXPECT_EQ(model.editField, "title");
   EXPECT_EQ(model.input.Value(), "Write report");
@@ -204,7 +204,7 @@ TEST_F(BoardDetailTest, TitlePromptOpensFilledAndSavesTheTrimmedText) {
   EXPECT_NE(screen().find("\nEdit Title: > Write report \n\nenter save  esc cancel\n"),
             std::string::npos);
   press("esc");
-  EXPECT_EQ(model.inputMode, "");
+  EXPECT_EQ(cmd::modeName(model.inputMode), "");
   EXPECT_EQ(model.editField, "");
   EXPECT_TRUE(service->calls().empty());
 
@@ -266,7 +266,7 @@ TEST_F(BoardDetailTest, AssigneeWithoutProjectIsTypedAndResolvedThroughAliases) 
     openDetail(task("t1", "x", "pending", {{"assignee", "old@example.com"}}));
     at(3);
     EXPECT_EQ(describe(press("enter")), "none");
-    EXPECT_EQ(model.inputMode, "detail-edit");
+    EXPECT_EQ(cmd::modeName(model.inputMode), "detail-edit");
     EXPECT_EQ(model.input.Value(), "old@example.com");
     EXPECT_EQ(model.input.Placeholder(), "Assignee email ('none' to clear)...");
     press("ctrl+u");
@@ -281,9 +281,9 @@ TEST_F(BoardDetailTest, DescriptionEditorSavesWithCtrlS) {
   openDetail(kFull);
   at(8);
   press("enter");
-  EXPECT_EQ(model.inputMode, "detail-desc");
-  EXPECT_EQ(model.descInput.Width(), 40);
-  EXPECT_EQ(model.descInput.Value(), "First line\nsecond line");
+  EXPECT_EQ(cmd::modeName(model.inputMode), "detail-desc");
+  EXPECT_EQ(model.detail.descInput.Width(), 40);
+  EXPECT_EQ(model.detail.descInput.Value(), "First line\nsecond line");
   const std::vector<std::string> shown = tui::splitLines(screen());
   const auto title = std::find(shown.begin(), shown.end(), "Edit Description:");
   ASSERT_NE(title, shown.end());
@@ -292,16 +292,16 @@ TEST_F(BoardDetailTest, DescriptionEditorSavesWithCtrlS) {
   EXPECT_EQ(*(title + 8), "ctrl+s save  esc cancel");
   press("enter");
   type("third");
-  EXPECT_EQ(model.descInput.Value(), "First line\nsecond line\nthird");
+  EXPECT_EQ(model.detail.descInput.Value(), "First line\nsecond line\nthird");
   runWork(press("ctrl+s"));
   EXPECT_EQ(
       calls(TaskEdit)[0].data,
       (json{{"id", "t1"}, {"description", "First line\nsecond line\nthird"}, {"version", 7}}));
-  EXPECT_EQ(model.inputMode, "");
+  EXPECT_EQ(cmd::modeName(model.inputMode), "");
 
   resize(120, 40);
   press("enter");
-  EXPECT_EQ(model.descInput.Width(), 114);
+  EXPECT_EQ(model.detail.descInput.Width(), 114);
   press("esc");
   EXPECT_EQ(calls(TaskEdit).size(), 1u);
   press("enter");
@@ -316,7 +316,7 @@ TEST_F(BoardDetailTest, RemoveAndQuitFromTheDetailView) {
   openDetail(kFull);
   runWork(press("r"));
   EXPECT_EQ(calls(TaskDelete)[0].data, (json{{"id", "t1"}}));
-  EXPECT_TRUE(model.detailMode);
+  EXPECT_TRUE(model.detail.detailMode);
   EXPECT_EQ(describe(press("ctrl+c")), "quit");
   EXPECT_EQ(model.View(), "");
 }

@@ -26,36 +26,36 @@ class BoardKeysTest : public BoardTest {
 
 TEST_F(BoardKeysTest, ColumnsStopAtTheEdges) {
   press("h");
-  EXPECT_EQ(model.colCursor, 0);
+  EXPECT_EQ(model.board.colCursor, 0);
   press("l");
   press("right");
-  EXPECT_EQ(model.colCursor, 2);
+  EXPECT_EQ(model.board.colCursor, 2);
   press("l");
-  EXPECT_EQ(model.colCursor, 2);
+  EXPECT_EQ(model.board.colCursor, 2);
   press("left");
-  EXPECT_EQ(model.colCursor, 1);
+  EXPECT_EQ(model.board.colCursor, 1);
   press("L");
   press("alt+h");
-  EXPECT_EQ(model.colCursor, 1);
+  EXPECT_EQ(model.board.colCursor, 1);
 }
 
 TEST_F(BoardKeysTest, RowsStopAtTheEndsAndEachColumnKeepsItsOwn) {
   press("k");
-  EXPECT_EQ(model.rowCursors[0], 0);
+  EXPECT_EQ(model.board.rowCursors[0], 0);
   press("j");
   press("down");
-  EXPECT_EQ(model.rowCursors[0], 1);
+  EXPECT_EQ(model.board.rowCursors[0], 1);
   press("l");
   press("j");
-  EXPECT_EQ(model.rowCursors[1], 0);
+  EXPECT_EQ(model.board.rowCursors[1], 0);
   press("h");
-  EXPECT_EQ(model.rowCursors[0], 1);
+  EXPECT_EQ(model.board.rowCursors[0], 1);
   press("up");
-  EXPECT_EQ(model.rowCursors[0], 0);
+  EXPECT_EQ(model.board.rowCursors[0], 0);
   press("l");
   press("l");
   press("j");
-  EXPECT_EQ(model.rowCursors[2], 0);
+  EXPECT_EQ(model.board.rowCursors[2], 0);
 }
 
 TEST_F(BoardKeysTest, ScrollFollowsTheCursorWithinAWindowSetByHeight) {
@@ -64,33 +64,33 @@ TEST_F(BoardKeysTest, ScrollFollowsTheCursorWithinAWindowSetByHeight) {
   for (int i = 0; i < 3; ++i) {
     press("j");
   }
-  EXPECT_EQ(model.rowCursors[0], 3);
-  EXPECT_EQ(model.scrollOffset[0], 1);
+  EXPECT_EQ(model.board.rowCursors[0], 3);
+  EXPECT_EQ(model.board.scrollOffset[0], 1);
   for (int i = 0; i < 3; ++i) {
     press("k");
   }
-  EXPECT_EQ(model.scrollOffset[0], 0);
+  EXPECT_EQ(model.board.scrollOffset[0], 0);
 
   resize(80, 10);  // V = 1
   press("j");
-  EXPECT_EQ(model.scrollOffset[0], 1);
+  EXPECT_EQ(model.board.scrollOffset[0], 1);
   resize(80, 3);  // height - 8 below 4: taken as 5, V = 1
   press("j");
-  EXPECT_EQ(model.scrollOffset[0], 2);
+  EXPECT_EQ(model.board.scrollOffset[0], 2);
 }
 
 TEST_F(BoardKeysTest, AddInOnHoldCreatesThenMoves) {
   service->reply(TaskAdd, task("n1", "Call Bob"));
   service->reply(TaskEdit, task("n1", "Call Bob", "on_hold"));
-  model.projectFilter = "home";
+  model.board.projectFilter = "home";
   press("l");
   press("l");
   press("a");
-  EXPECT_EQ(model.inputMode, "add");
+  EXPECT_EQ(cmd::modeName(model.inputMode), "add");
   EXPECT_NE(screen().find("Add task: > Task title..."), std::string::npos);
   type("Call Bob");
   settle(press("enter"));
-  EXPECT_EQ(model.inputMode, "");
+  EXPECT_EQ(cmd::modeName(model.inputMode), "");
   ASSERT_EQ(calls(TaskAdd).size(), 1u);
   EXPECT_EQ(calls(TaskAdd)[0].data,
             (json{{"title", "Call Bob"}, {"priority", "medium"}, {"project", "home"}}));
@@ -124,7 +124,7 @@ TEST_F(BoardKeysTest, EmptyAddSendsNothing) {
   press("a");
   type("   ");
   EXPECT_EQ(describe(press("enter")), "none");
-  EXPECT_EQ(model.inputMode, "");
+  EXPECT_EQ(cmd::modeName(model.inputMode), "");
 }
 
 TEST_F(BoardKeysTest, PromptTakesQAndIgnoresCtrlC) {
@@ -134,7 +134,7 @@ TEST_F(BoardKeysTest, PromptTakesQAndIgnoresCtrlC) {
   EXPECT_FALSE(model.quitting);
   EXPECT_EQ(model.input.Value(), "q");
   press("esc");
-  EXPECT_EQ(model.inputMode, "");
+  EXPECT_EQ(cmd::modeName(model.inputMode), "");
 }
 
 TEST_F(BoardKeysTest, StartDoneRemoveActOnTheSelectedTask) {
@@ -158,7 +158,7 @@ TEST_F(BoardKeysTest, TaskKeysDoNothingOnAnEmptyColumn) {
   for (const char* name : {"enter", "s", "d", "e", "r"}) {
     EXPECT_EQ(describe(press(name)), "none") << name;
   }
-  EXPECT_EQ(model.inputMode, "");
+  EXPECT_EQ(cmd::modeName(model.inputMode), "");
   EXPECT_TRUE(service->calls().empty());
 }
 
@@ -170,14 +170,14 @@ TEST_F(BoardKeysTest, EditAsksForAFieldThenAValue) {
             std::string::npos);
   type("desc");
   press("enter");
-  EXPECT_EQ(model.inputMode, "edit");
+  EXPECT_EQ(cmd::modeName(model.inputMode), "edit");
   EXPECT_EQ(model.editField, "desc");
   EXPECT_NE(screen().find("Edit desc: > New desc..."), std::string::npos);
   type("more words");
   auto done = boardtest::runWork(press("enter"));
   EXPECT_EQ(calls(TaskEdit)[0].data, (json{{"id", "p1"}, {"description", "more words"}}));
   EXPECT_EQ(std::get<cmd::actionDoneMsg>(done[0]).msg, "Updated: first");
-  EXPECT_EQ(model.inputMode, "");
+  EXPECT_EQ(cmd::modeName(model.inputMode), "");
 }
 
 TEST_F(BoardKeysTest, EditFieldNamesMapToTaskFields) {
@@ -205,7 +205,7 @@ TEST_F(BoardKeysTest, EditRefusesUnknownFieldNames) {
     press("e");
     type(name);
     press("enter");
-    EXPECT_EQ(model.inputMode, "") << name;
+    EXPECT_EQ(cmd::modeName(model.inputMode), "") << name;
     EXPECT_EQ(model.statusMsg, "Field must be: title, priority, project, desc, due, every");
     EXPECT_TRUE(model.statusIsError);
   }
@@ -239,30 +239,30 @@ TEST_F(BoardKeysTest, EditDueParsesTheDateUnlessItIsNone) {
 }
 
 TEST_F(BoardKeysTest, SearchFiltersAtOnceAndSlashClearsIt) {
-  model.rowCursors[0] = 1;
+  model.board.rowCursors[0] = 1;
   press("/");
   EXPECT_NE(screen().find("Search: > Search tasks..."), std::string::npos);
   type("SEC");
   EXPECT_EQ(describe(press("enter")), "none");
-  EXPECT_EQ(model.searchFilter, "SEC");
-  EXPECT_EQ(model.rowCursors[0], 0);
+  EXPECT_EQ(model.board.searchFilter, "SEC");
+  EXPECT_EQ(model.board.rowCursors[0], 0);
   EXPECT_NE(screen().find("Task Board  search: SEC"), std::string::npos);
   EXPECT_NE(model.View().find(ui::InfoStyle.Render("/") + " search"), std::string::npos);
   ASSERT_EQ(model.columnTasks()[0].size(), 1u);
   EXPECT_EQ(describe(press("/")), "none");
-  EXPECT_EQ(model.searchFilter, "");
-  EXPECT_EQ(model.inputMode, "");
+  EXPECT_EQ(model.board.searchFilter, "");
+  EXPECT_EQ(cmd::modeName(model.inputMode), "");
   EXPECT_NE(model.View().find(ui::DimStyle.Render("/") + " search"), std::string::npos);
 }
 
 TEST_F(BoardKeysTest, ProjectFilterReloadsWithTheProject) {
-  model.searchFilter = "x";
+  model.board.searchFilter = "x";
   press("p");
   EXPECT_NE(screen().find("Filter: > Project filter (blank to clear)..."), std::string::npos);
   type(" work ");
   settle(press("enter"));
-  EXPECT_EQ(model.projectFilter, "work");
-  EXPECT_EQ(model.searchFilter, "");
+  EXPECT_EQ(model.board.projectFilter, "work");
+  EXPECT_EQ(model.board.searchFilter, "");
   EXPECT_EQ(calls(TaskList).back().data, (json{{"include_done", true}, {"project", "work"}}));
   press("p");
   settle(press("enter"));
@@ -270,12 +270,12 @@ TEST_F(BoardKeysTest, ProjectFilterReloadsWithTheProject) {
 }
 
 TEST_F(BoardKeysTest, MineTogglesWithAConfirmationAndReloads) {
-  model.searchFilter = "x";
+  model.board.searchFilter = "x";
   const cmd::boardCmd reload = press("m");
   EXPECT_EQ(describe(reload), "work");
-  EXPECT_TRUE(model.mineFilter);
+  EXPECT_TRUE(model.board.mineFilter);
   EXPECT_TRUE(model.loading);
-  EXPECT_EQ(model.searchFilter, "");
+  EXPECT_EQ(model.board.searchFilter, "");
   EXPECT_EQ(model.statusMsg, "Showing my tasks");
   EXPECT_FALSE(model.statusIsError);
   EXPECT_NE(model.View().find(ui::InfoStyle.Render("m") + " mine"), std::string::npos);
@@ -284,14 +284,14 @@ TEST_F(BoardKeysTest, MineTogglesWithAConfirmationAndReloads) {
             (json{{"include_done", true}, {"assignee", "me@example.com"}}));
   EXPECT_EQ(model.statusMsg, "");
   press("m");
-  EXPECT_FALSE(model.mineFilter);
+  EXPECT_FALSE(model.board.mineFilter);
   EXPECT_EQ(model.statusMsg, "Showing all tasks");
 }
 
 TEST_F(BoardKeysTest, MineWithoutAnEmailStillLoadsEverything) {
   config::Load().Email.clear();
   settle(press("m"));
-  EXPECT_TRUE(model.mineFilter);
+  EXPECT_TRUE(model.board.mineFilter);
   EXPECT_EQ(calls(TaskList).back().data, (json{{"include_done", true}}));
 }
 

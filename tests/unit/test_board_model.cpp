@@ -26,7 +26,7 @@ TEST_F(BoardModelTest, StartsLoadingAndInitLoadsChecksAndArmsTheTimer) {
 
 TEST_F(BoardModelTest, LoadSendsTheFiltersAndKeepsOnlyObjects) {
   service->reply(TaskList, json::array({task("1", "a"), 7, "x", task("2", "b")}));
-  model.projectFilter = "work";
+  model.board.projectFilter = "work";
   settle(model.Init().commands()[0]);
   ASSERT_EQ(calls(TaskList).size(), 1u);
   EXPECT_EQ(calls(TaskList)[0].data, (json{{"include_done", true}, {"project", "work"}}));
@@ -46,7 +46,7 @@ TEST_F(BoardModelTest, ColumnsBySearchAndStatus) {
   load({task("1", "buy milk"), task("2", "BUY bread", "in_progress"), task("3", "sell", "on_hold"),
         task("4", "buy done", "done"), task("5", "buy odd", "archived"),
         json{{"id", "6"}, {"status", "pending"}}});
-  model.searchFilter = "BUY";
+  model.board.searchFilter = "BUY";
   const cmd::columns cols = model.columnTasks();
   ASSERT_EQ(cols[0].size(), 1u);
   EXPECT_EQ(cols[0][0]["id"], "1");
@@ -86,17 +86,17 @@ TEST_F(BoardModelTest, BackgroundResultsLeaveStatusAndLoadingAlone) {
 
 TEST_F(BoardModelTest, ShrinkingLoadClampsCursorsAndOffsets) {
   load(tasksIn("pending", 5));
-  model.rowCursors[0] = 4;
-  model.scrollOffset[0] = 3;
-  model.rowCursors[1] = 2;
-  model.colCursor = 1;
+  model.board.rowCursors[0] = 4;
+  model.board.scrollOffset[0] = 3;
+  model.board.rowCursors[1] = 2;
+  model.board.colCursor = 1;
   load(tasksIn("pending", 2), true);
-  EXPECT_EQ(model.rowCursors[0], 1);
-  EXPECT_EQ(model.scrollOffset[0], 0);
-  EXPECT_EQ(model.rowCursors[1], 0);
-  EXPECT_EQ(model.colCursor, 1);
+  EXPECT_EQ(model.board.rowCursors[0], 1);
+  EXPECT_EQ(model.board.scrollOffset[0], 0);
+  EXPECT_EQ(model.board.rowCursors[1], 0);
+  EXPECT_EQ(model.board.colCursor, 1);
   load({}, true);
-  EXPECT_EQ(model.rowCursors[0], 0);
+  EXPECT_EQ(model.board.rowCursors[0], 0);
   EXPECT_NE(screen().find("No tasks"), std::string::npos);
 }
 
@@ -114,9 +114,9 @@ TEST_F(BoardModelTest, TickReloadsOnlyWhenNothingIsOpenOrLoading) {
 
   openDetail(task("1", "a"));
   EXPECT_EQ(describe(send(cmd::refreshTickMsg{})), "[work work tick]");
-  model.detailCursor = 8;
+  model.detail.detailCursor = 8;
   press("enter");
-  EXPECT_EQ(model.inputMode, "detail-desc");
+  EXPECT_EQ(cmd::modeName(model.inputMode), "detail-desc");
   EXPECT_EQ(describe(send(cmd::refreshTickMsg{})), "tick");
   press("esc");
   EXPECT_EQ(describe(send(cmd::refreshTickMsg{})), "[work work tick]");
@@ -127,12 +127,12 @@ TEST_F(BoardModelTest, BackgroundRefreshSendsTheHeldTaskAndTheList) {
   service->reply(TaskList, json::array({task("1", "renamed")}));
   load({task("1", "a")});
   openDetail(task("1", "a"));
-  model.detailCursor = 5;
+  model.detail.detailCursor = 5;
   model.statusMsg = "Updated: a";
   settle(send(cmd::refreshTickMsg{}));
   EXPECT_EQ(calls(TaskGet)[0].data, (json{{"id", "1"}}));
-  EXPECT_EQ((*model.detailTask)["title"], "renamed");
-  EXPECT_EQ(model.detailCursor, 5);
+  EXPECT_EQ((*model.detail.detailTask)["title"], "renamed");
+  EXPECT_EQ(model.detail.detailCursor, 5);
   EXPECT_EQ(model.statusMsg, "Updated: a");
   EXPECT_EQ(model.tasks[0]["title"], "renamed");
 }
@@ -140,9 +140,9 @@ TEST_F(BoardModelTest, BackgroundRefreshSendsTheHeldTaskAndTheList) {
 TEST_F(BoardModelTest, LateBackgroundDetailForAnotherTaskIsDropped) {
   openDetail(task("1", "shown"));
   send(cmd::taskDetailMsg{task("2", "other"), std::nullopt, true, "2"});
-  EXPECT_EQ((*model.detailTask)["id"], "1");
+  EXPECT_EQ((*model.detail.detailTask)["id"], "1");
   send(cmd::taskDetailMsg{json(), "gone", true, "1"});
-  EXPECT_EQ((*model.detailTask)["title"], "shown");
+  EXPECT_EQ((*model.detail.detailTask)["title"], "shown");
   EXPECT_EQ(model.statusMsg, "");
 }
 
@@ -151,20 +151,20 @@ TEST_F(BoardModelTest, ForegroundDetailOpensTheViewOnTheFirstField) {
   EXPECT_EQ(describe(press("enter")), "work");
   EXPECT_TRUE(model.loading);
   send(cmd::taskDetailMsg{task("1", "a"), std::nullopt, false, "1"});
-  EXPECT_TRUE(model.detailMode);
+  EXPECT_TRUE(model.detail.detailMode);
   EXPECT_FALSE(model.loading);
-  EXPECT_EQ(model.detailCursor, 0);
-  model.detailCursor = 4;
-  model.detailRequest = "1";
+  EXPECT_EQ(model.detail.detailCursor, 0);
+  model.detail.detailCursor = 4;
+  model.detail.detailRequest = "1";
   send(cmd::taskDetailMsg{task("1", "a"), std::nullopt, false, "1"});
-  EXPECT_EQ(model.detailCursor, 0);
+  EXPECT_EQ(model.detail.detailCursor, 0);
 }
 
 TEST_F(BoardModelTest, ForegroundDetailFailureShowsTheErrorWhereTheBoardIs) {
   load({task("1", "a")});
   press("enter");
   send(cmd::taskDetailMsg{json(), "Task not found", false, "1"});
-  EXPECT_FALSE(model.detailMode);
+  EXPECT_FALSE(model.detail.detailMode);
   EXPECT_FALSE(model.loading);
   EXPECT_EQ(model.statusMsg, "Task not found");
   EXPECT_TRUE(model.statusIsError);
@@ -177,23 +177,23 @@ TEST_F(BoardModelTest, ForegroundDetailAfterTheUserMovedOnIsDropped) {
   press("enter");
   // The answer for the first card arrives after the second was asked for.
   send(cmd::taskDetailMsg{task("1", "a"), std::nullopt, false, "1"});
-  EXPECT_FALSE(model.detailMode);
+  EXPECT_FALSE(model.detail.detailMode);
   send(cmd::taskDetailMsg{task("2", "b"), std::nullopt, false, "2"});
-  EXPECT_TRUE(model.detailMode);
-  EXPECT_EQ((*model.detailTask)["id"], "2");
+  EXPECT_TRUE(model.detail.detailMode);
+  EXPECT_EQ((*model.detail.detailTask)["id"], "2");
 
   // A reload after a change, arriving once the user has left the view, does not reopen it.
   send(cmd::actionDoneMsg{"Updated: b", false});
   press("esc");
   send(cmd::taskDetailMsg{task("2", "b"), std::nullopt, false, "2"});
-  EXPECT_FALSE(model.detailMode);
+  EXPECT_FALSE(model.detail.detailMode);
 
   // Neither does a detail asked for before a prompt was opened.
   press("enter");
   press("a");
   send(cmd::taskDetailMsg{task("2", "b"), std::nullopt, false, "2"});
-  EXPECT_FALSE(model.detailMode);
-  EXPECT_EQ(model.inputMode, "add");
+  EXPECT_FALSE(model.detail.detailMode);
+  EXPECT_EQ(cmd::modeName(model.inputMode), "add");
 }
 
 TEST_F(BoardModelTest, ActionDoneShowsTheOutcomeAndReloads) {

@@ -100,7 +100,7 @@ class BoardPickersTest : public BoardTest {
   }
   void openOn(json extra, int field) {
     openDetail(task("t1", "Plan", "pending", std::move(extra)));
-    model.detailCursor = field;
+    model.detail.detailCursor = field;
     press("enter");
   }
   json lastEdit() const { return calls(TaskEdit).back().data; }
@@ -108,42 +108,43 @@ class BoardPickersTest : public BoardTest {
 
 TEST_F(BoardPickersTest, DatePickerStartsOnTheDueDateAndSendsTheChosenDay) {
   openOn({{"due_date", "2026-03-03"}, {"version", 2}}, 5);
-  EXPECT_EQ(model.inputMode, "detail-cal");
+  EXPECT_EQ(cmd::modeName(model.inputMode), "detail-cal");
   EXPECT_EQ(model.editField, "due_date");
-  EXPECT_EQ((Date{model.calYear, model.calMonth, model.calDay}), (Date{2026, 3, 3}));
+  EXPECT_EQ((Date{model.picker.calYear, model.picker.calMonth, model.picker.calDay}),
+            (Date{2026, 3, 3}));
   press("j");
   press("l");
   press("l");
-  EXPECT_EQ(model.calDay, 12);
+  EXPECT_EQ(model.picker.calDay, 12);
   EXPECT_NE(screen().find("\n  Selected: 2026-03-12\n\narrows navigate  [/] month  t today  "
                           "enter select  x clear  esc cancel\n"),
             std::string::npos);
   EXPECT_NE(screen().find("\n\n       March 2026\n  Mo Tu We Th Fr Sa Su\n"), std::string::npos);
   runWork(press("enter"));
   EXPECT_EQ(lastEdit(), (json{{"id", "t1"}, {"due_date", "2026-03-12"}, {"version", 2}}));
-  EXPECT_EQ(model.inputMode, "");
+  EXPECT_EQ(cmd::modeName(model.inputMode), "");
   EXPECT_EQ(model.editTarget, "");
 }
 
 TEST_F(BoardPickersTest, DatePickerStartsTodayWithoutADateAndClearsOrCancels) {
   const Date today = dates::localToday();
   openOn({{"due_date", "next week"}}, 5);
-  EXPECT_EQ((Date{model.calYear, model.calMonth, model.calDay}), today);
+  EXPECT_EQ((Date{model.picker.calYear, model.picker.calMonth, model.picker.calDay}), today);
   press("]");
   press("t");
-  EXPECT_EQ((Date{model.calYear, model.calMonth, model.calDay}), today);
+  EXPECT_EQ((Date{model.picker.calYear, model.picker.calMonth, model.picker.calDay}), today);
   runWork(press("x"));
   EXPECT_EQ(lastEdit(), (json{{"id", "t1"}, {"due_date", "none"}}));
-  EXPECT_EQ(model.inputMode, "");
+  EXPECT_EQ(cmd::modeName(model.inputMode), "");
 
   press("enter");
   runWork(press("backspace"));
   EXPECT_EQ(calls(TaskEdit).size(), 2u);
   press("enter");
   press("q");
-  EXPECT_EQ(model.inputMode, "detail-cal");
+  EXPECT_EQ(cmd::modeName(model.inputMode), "detail-cal");
   EXPECT_EQ(describe(press("esc")), "none");
-  EXPECT_EQ(model.inputMode, "");
+  EXPECT_EQ(cmd::modeName(model.inputMode), "");
   EXPECT_EQ(calls(TaskEdit).size(), 2u);
 }
 
@@ -161,8 +162,8 @@ TEST_F(BoardPickersTest, RecurrencePickerStartsOnTheCurrentRow) {
       extra["recurrence"] = c.recurrence;
     }
     openOn(extra, 6);
-    EXPECT_EQ(model.inputMode, "detail-recur");
-    EXPECT_EQ(model.recurrCursor, c.row);
+    EXPECT_EQ(cmd::modeName(model.inputMode), "detail-recur");
+    EXPECT_EQ(model.picker.recurrCursor, c.row);
     const std::string shown = screen();
     const size_t marks = shown.find(" (current)");
     if (c.marked.empty()) {
@@ -194,7 +195,7 @@ TEST_F(BoardPickersTest, RecurrencePickerScreenAndChoice) {
   press("k");
   press("k");
   press("up");
-  EXPECT_EQ(model.recurrCursor, 0);
+  EXPECT_EQ(model.picker.recurrCursor, 0);
   press("down");
   press("j");
   press("j");
@@ -205,9 +206,9 @@ TEST_F(BoardPickersTest, RecurrencePickerScreenAndChoice) {
 TEST_F(BoardPickersTest, CustomRecurrenceIsTypedAndEmptyMeansNone) {
   openOn(json::object(), 6);
   press("j");
-  EXPECT_EQ(model.recurrCursor, 9);
+  EXPECT_EQ(model.picker.recurrCursor, 9);
   press("enter");
-  EXPECT_EQ(model.inputMode, "detail-edit");
+  EXPECT_EQ(cmd::modeName(model.inputMode), "detail-edit");
   EXPECT_EQ(model.editField, "recurrence");
   EXPECT_EQ(model.editTarget, "t1");
   EXPECT_EQ(model.input.Placeholder(), "Recurrence (e.g. every 5 days)...");
@@ -249,15 +250,15 @@ TEST_F(BoardPickersTest, MemberPickerOpensOnTheAssigneeAndSendsTheChoice) {
                     {{"email", "bo@example.com"}, {"handle", "bo"}, {"role", "member"}}}}});
   openDetail(task("t1", "Plan", "pending",
                   {{"project", "work"}, {"assignee", "bo@example.com"}, {"version", 5}}));
-  model.detailCursor = 3;
+  model.detail.detailCursor = 3;
   const cmd::boardCmd request = press("enter");
   EXPECT_TRUE(model.loading);
-  EXPECT_EQ(model.inputMode, "");
+  EXPECT_EQ(cmd::modeName(model.inputMode), "");
   settle(request);
   EXPECT_EQ(calls(ProjectMembers)[0].data, (json{{"id", "work"}}));
   EXPECT_FALSE(model.loading);
-  EXPECT_EQ(model.inputMode, "detail-member");
-  EXPECT_EQ(model.memberCursor, 2);
+  EXPECT_EQ(cmd::modeName(model.inputMode), "detail-member");
+  EXPECT_EQ(model.picker.memberCursor, 2);
   EXPECT_NE(screen().find("\n\nAssignee:\n"
                           "  None (unassign)\n"
                           "  @ana (ana@example.com) [owner]\n"
@@ -270,23 +271,23 @@ TEST_F(BoardPickersTest, MemberPickerOpensOnTheAssigneeAndSendsTheChoice) {
   press("k");
   runWork(press("enter"));
   EXPECT_EQ(lastEdit(), (json{{"id", "t1"}, {"assignee", "ana@example.com"}, {"version", 5}}));
-  EXPECT_EQ(model.inputMode, "");
+  EXPECT_EQ(cmd::modeName(model.inputMode), "");
 }
 
 TEST_F(BoardPickersTest, MemberPickerNoneAndOther) {
   config::Load().Aliases["boss"] = "ana@example.com";
   openDetail(task("t1", "Plan", "pending", {{"project", "work"}}));
-  model.detailCursor = 3;
+  model.detail.detailCursor = 3;
   press("enter");
   send(cmd::membersLoadedMsg{cmd::memberRows({{"members", {{{"email", "ana@example.com"}}}}}),
                              std::nullopt, "t1"});
   // Unassigned: the picker starts on Other..., and no row is current.
-  EXPECT_EQ(model.memberCursor, 2);
+  EXPECT_EQ(model.picker.memberCursor, 2);
   EXPECT_EQ(screen().find(" (current)"), std::string::npos);
   press("j");
-  EXPECT_EQ(model.memberCursor, 2);
+  EXPECT_EQ(model.picker.memberCursor, 2);
   press("enter");
-  EXPECT_EQ(model.inputMode, "detail-edit");
+  EXPECT_EQ(cmd::modeName(model.inputMode), "detail-edit");
   EXPECT_EQ(model.editField, "assignee");
   EXPECT_EQ(model.input.Placeholder(), "Assignee email...");
   type("boss");
@@ -297,20 +298,20 @@ TEST_F(BoardPickersTest, MemberPickerNoneAndOther) {
   send(cmd::membersLoadedMsg{cmd::memberRows(json()), std::nullopt, "t1"});
   press("k");
   press("k");
-  EXPECT_EQ(model.memberCursor, 0);
+  EXPECT_EQ(model.picker.memberCursor, 0);
   runWork(press("enter"));
   EXPECT_EQ(lastEdit(), (json{{"id", "t1"}, {"assignee", "none"}}));
 }
 
 TEST_F(BoardPickersTest, FailedMemberListFallsBackToThePrompt) {
   openDetail(task("t1", "Plan", "pending", {{"project", "work"}, {"assignee", "x@example.com"}}));
-  model.detailCursor = 3;
+  model.detail.detailCursor = 3;
   press("enter");
   send(cmd::membersLoadedMsg{{}, "Access denied", "t1"});
   EXPECT_FALSE(model.loading);
   EXPECT_EQ(model.statusMsg, "Could not load members: Access denied");
   EXPECT_TRUE(model.statusIsError);
-  EXPECT_EQ(model.inputMode, "detail-edit");
+  EXPECT_EQ(cmd::modeName(model.inputMode), "detail-edit");
   EXPECT_EQ(model.input.Value(), "x@example.com");
   EXPECT_EQ(model.input.Placeholder(), "Assignee email ('none' to clear)...");
 }
@@ -318,24 +319,24 @@ TEST_F(BoardPickersTest, FailedMemberListFallsBackToThePrompt) {
 TEST_F(BoardPickersTest, LateMemberListIsDropped) {
   const auto rows = cmd::memberRows(json());
   openDetail(task("t1", "Plan", "pending", {{"project", "work"}}));
-  model.detailCursor = 3;
+  model.detail.detailCursor = 3;
   press("enter");
   press("esc");  // back to the board before the list arrives
   send(cmd::membersLoadedMsg{rows, std::nullopt, "t1"});
   EXPECT_FALSE(model.loading);
-  EXPECT_EQ(model.inputMode, "");
-  EXPECT_FALSE(model.detailMode);
+  EXPECT_EQ(cmd::modeName(model.inputMode), "");
+  EXPECT_FALSE(model.detail.detailMode);
 
   openDetail(task("t2", "Other", "pending", {{"project", "work"}}));
   send(cmd::membersLoadedMsg{rows, std::nullopt, "t1"});
-  EXPECT_EQ(model.inputMode, "");
+  EXPECT_EQ(cmd::modeName(model.inputMode), "");
 
-  model.detailCursor = 3;
+  model.detail.detailCursor = 3;
   press("enter");
-  model.detailCursor = 0;
+  model.detail.detailCursor = 0;
   press("enter");  // the title prompt is open when the list arrives
   send(cmd::membersLoadedMsg{rows, std::nullopt, "t2"});
-  EXPECT_EQ(model.inputMode, "detail-edit");
+  EXPECT_EQ(cmd::modeName(model.inputMode), "detail-edit");
   EXPECT_EQ(model.editField, "title");
 }
 

@@ -71,8 +71,8 @@ TEST_F(BoardViewTest, ColumnShowsTheCardsThatFitAndCountsTheRest) {
   EXPECT_EQ(top[14], "│● Task 3              │");
   EXPECT_EQ(top.back(), "  ↓ 6 more");
 
-  model.scrollOffset[0] = 3;
-  model.rowCursors[0] = 3;
+  model.board.scrollOffset[0] = 3;
+  model.board.rowCursors[0] = 3;
   std::vector<std::string> scrolled = lines(model.renderColumn(0, ten, 24, 21));
   ASSERT_EQ(scrolled.size(), 1u + 1 + 4 * 4 + 1);
   EXPECT_EQ(scrolled[1], "  ↑ 3 more");
@@ -142,7 +142,7 @@ TEST_F(BoardViewTest, WholeScreen) {
 
   model.statusMsg = "Started: Buy milk";
   model.updateNotice = "Update available: 0.1.0 → 0.2.0 — run \"task update\"";
-  model.inputMode = "add";
+  model.inputMode = cmd::InputMode::Add;
   model.input.SetPlaceholder("Task title...");
   EXPECT_EQ(screen(), expected + "\nStarted: Buy milk\n\nAdd task: > Task title...\n\n" + help +
                           "Update available: 0.1.0 → 0.2.0 — run \"task update\"\n");
@@ -163,7 +163,7 @@ TEST_F(BoardViewTest, ColoursOfStatusCardsAndMarkers) {
   std::string tops = tui::splitLines(view)[5];
   ASSERT_NE(tops.find(cyanBorder), std::string::npos);
   EXPECT_LT(tops.find(cyanBorder), tops.find(greyBorder));
-  model.colCursor = 2;
+  model.board.colCursor = 2;
   const std::string moved = model.View();
   EXPECT_NE(moved.find(ui::WarnStyle.Render("●") + " Nap"), std::string::npos);
   tops = tui::splitLines(moved)[5];
@@ -200,8 +200,8 @@ TEST_F(BoardViewTest, LoadingReplacesTheColumnsButNotTheCounts) {
 }
 
 TEST_F(BoardViewTest, HeaderShowsFilters) {
-  model.projectFilter = "home";
-  model.searchFilter = "milk";
+  model.board.projectFilter = "home";
+  model.board.searchFilter = "milk";
   load({});
   EXPECT_EQ(lines(model.View())[0], "Task Board  project: home  search: milk");
 }

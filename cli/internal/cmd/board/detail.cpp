@@ -59,16 +59,16 @@ std::string boardModel::detailFieldValue(const detailField& field) const {
     return statusValue(value);
   }
   if (key == "priority") {
-    return priorityValue(*detailTask);
+    return priorityValue(*detail.detailTask);
   }
   if (key == "assignee") {
-    return value.empty() ? orDash(value) : taskmodel::assigneeLabel(*detailTask);
+    return value.empty() ? orDash(value) : taskmodel::assigneeLabel(*detail.detailTask);
   }
   if (key == "due_date") {
     return value.empty() ? orDash(value) : dates::formatDueDate(value, deps->today());
   }
   if (key == "tags") {
-    return orDash(joinTexts(taskmodel::tagsOf(*detailTask), ", "));
+    return orDash(joinTexts(taskmodel::tagsOf(*detail.detailTask), ", "));
   }
   if (key == "description") {
     return value.empty() ? orDash(value) : descriptionPreview(value);
@@ -95,13 +95,13 @@ std::string boardModel::viewDetail() const {
   view += ui::BoldStyle.Render(heldField("title")) + "\n\n";
   for (int i = 0; i < static_cast<int>(detailFields.size()); ++i) {
     const detailField& field = detailFields[i];
-    const std::string mark = i == detailCursor ? ui::InfoStyle.Render("> ") : "  ";
+    const std::string mark = i == detail.detailCursor ? ui::InfoStyle.Render("> ") : "  ";
     const std::string label = fmt::format("{:<{}}", std::string(field.label) + ":", kLabelWidth);
     view += mark + ui::DimStyle.Render(label) + " " + detailFieldValue(field) +
             detailFieldHint(field) + "\n";
   }
   const std::string description = heldField("description");
-  if (detailCursor == kDescriptionField && description.find('\n') != std::string::npos) {
+  if (detail.detailCursor == kDescriptionField && description.find('\n') != std::string::npos) {
     view += "\n";
     for (const std::string& line : tui::splitLines(description)) {
       view += "    " + line + "\n";
@@ -112,70 +112,53 @@ std::string boardModel::viewDetail() const {
   if (!statusMsg.empty()) {
     view += "\n" + statusLine() + "\n";
   }
-  if (inputMode == mode::kDetailEdit) {
-    view += "\n" + ui::BoldStyle.Render(fmt::format("Edit {}", detailFields[detailCursor].label)) +
-            ": " + input.View() + "\n\n" + keyHelp({{"enter", " save  "}, {"esc", " cancel"}}) +
-            "\n";
-  } else if (inputMode == mode::kDetailDesc) {
-    view += "\n" + ui::BoldStyle.Render("Edit Description:") + "\n" + descInput.View() + "\n\n" +
-            keyHelp({{"ctrl+s", " save  "}, {"esc", " cancel"}}) + "\n";
-  } else if (inputMode == mode::kDetailCal || inputMode == mode::kDetailRecur ||
-             inputMode == mode::kDetailMember) {
-    view += viewPicker();
-  } else {
+  if (inputMode == InputMode::DetailEdit) {
     view += "\n" +
-            keyHelp({{"j/k", " navigate  "},
-                     {"enter", " edit  "},
-                     {"r", " rm  "},
-                     {"esc", " back  "},
-                     {"q", " quit"}}) +
-            "\n";
+            ui::BoldStyle.Render(fmt::format("Edit {}", detailFields[detail.detailCursor].label)) +
+            ": " + input.View() + "\n\n" + helpLine(keysNow()) + "\n";
+  } else if (inputMode == InputMode::DetailDesc) {
+    view += "\n" + ui::BoldStyle.Render("Edit Description:") + "\n" + detail.descInput.View() +
+            "\n\n" + helpLine(keysNow()) + "\n";
+  } else if (inputMode == InputMode::DetailCal) {
+    view += viewCalendarPicker();
+  } else if (inputMode == InputMode::DetailRecur) {
+    view += viewRecurrencePicker();
+  } else if (inputMode == InputMode::DetailMember) {
+    view += viewMemberPicker();
+  } else {
+    view += "\n" + helpLine(keysNow()) + "\n";
   }
   return view;
 }
 
-boardCmd boardModel::handleDetailKey(const tui::KeyMsg& key) {
-  if (inputMode == mode::kDetailDesc) {
-    return handleDescInput(key);
-  }
-  if (inputMode == mode::kDetailCal) {
-    return handleCalInput(key);
-  }
-  if (inputMode == mode::kDetailRecur) {
-    return handleRecurInput(key);
-  }
-  if (inputMode == mode::kDetailMember) {
-    return handleMemberInput(key);
-  }
-  if (!inputMode.empty()) {
-    return handleDetailInput(key);
-  }
+boardCmd boardModel::nextField(const tui::KeyMsg&) {
   const int lastField = static_cast<int>(detailFields.size()) - 1;
-  if (isKey(key, "j") || isKey(key, "down")) {
-    detailCursor = std::min(detailCursor + 1, lastField);
-  } else if (isKey(key, "k") || isKey(key, "up")) {
-    detailCursor = std::max(detailCursor - 1, 0);
-  } else if (isKey(key, "enter")) {
-    return enterDetailField();
-  } else if (isKey(key, "r")) {
-    return removeTask(client, heldField("id"));
-  } else if (isKey(key, "esc") || isKey(key, "backspace")) {
-    leaveDetail();
-  } else if (isKey(key, "q") || isKey(key, "ctrl+c")) {
-    quitting = true;
-    return boardCmd::Quit();
-  }
+  detail.detailCursor = std::min(detail.detailCursor + 1, lastField);
+  return {};
+}
+
+boardCmd boardModel::previousField(const tui::KeyMsg&) {
+  detail.detailCursor = std::max(detail.detailCursor - 1, 0);
+  return {};
+}
+
+boardCmd boardModel::removeHeldTask(const tui::KeyMsg&) {
+  return removeTask(client, heldField("id"));
+}
+
+boardCmd boardModel::backToBoard(const tui::KeyMsg&) {
+  leaveDetail();
   return {};
 }
 
 void boardModel::leaveDetail() {
-  detailMode = false;
-  detailTask.reset();
-  detailRequest.clear();
+  detail.detailMode = false;
+  detail.detailTask.reset();
+  detail.detailRequest.clear();
 }
 
-boardCmd boardModel::enterDetailField() {
-  const detailField& field = detailFields[detailCursor];
+boardCmd boardModel::enterDetailField(const tui::KeyMsg&) {
+  const detailField& field = detailFields[detail.detailCursor];
   const std::string id = heldField("id");
   if (field.key == "status") {
     const taskmodel::Status* status = taskmodel::findStatus(heldField("status"));
@@ -191,7 +174,7 @@ boardCmd boardModel::enterDetailField() {
     return editHeldTask(id, "status", std::string(status->next));
   }
   if (field.key == "priority") {
-    return editHeldTask(id, "priority", taskmodel::nextPriority(*detailTask));
+    return editHeldTask(id, "priority", taskmodel::nextPriority(*detail.detailTask));
   }
   editTarget = id;
   editField = field.key;
@@ -209,32 +192,24 @@ boardCmd boardModel::enterDetailField() {
     openRecurrence();
   } else if (field.key == "tags") {
     openFieldPrompt("Tags (comma-separated, 'none' to clear)...",
-                    joinTexts(taskmodel::tagsOf(*detailTask), ", "));
+                    joinTexts(taskmodel::tagsOf(*detail.detailTask), ", "));
   } else {
-    inputMode = mode::kDetailDesc;
-    descInput.SetWidth(std::max(width - 6, 40));
-    descInput.SetValue(heldField("description"));
-    descInput.Focus();
+    inputMode = InputMode::DetailDesc;
+    detail.descInput.SetWidth(std::max(width - 6, 40));
+    detail.descInput.SetValue(heldField("description"));
+    detail.descInput.Focus();
   }
   return {};
 }
 
 void boardModel::openFieldPrompt(const std::string& placeholder, const std::string& value) {
-  inputMode = mode::kDetailEdit;
+  inputMode = InputMode::DetailEdit;
   input.SetPlaceholder(placeholder);
   input.SetValue(value);
   input.Focus();
 }
 
-boardCmd boardModel::handleDetailInput(const tui::KeyMsg& key) {
-  if (isKey(key, "esc")) {
-    closePrompt();
-    return {};
-  }
-  if (!isKey(key, "enter")) {
-    input.Update(key);
-    return {};
-  }
+boardCmd boardModel::saveFieldPrompt(const tui::KeyMsg&) {
   const std::string text = text::trimSpace(input.Value());
   const std::string id = editTarget;
   const std::string field = editField;
@@ -267,16 +242,13 @@ boardCmd boardModel::saveDetailText(const std::string& id, const std::string& fi
   return editHeldTask(id, field, text);
 }
 
-boardCmd boardModel::handleDescInput(const tui::KeyMsg& key) {
-  if (isKey(key, "esc")) {
-    closePrompt();
-    return {};
-  }
-  if (!isKey(key, "ctrl+s")) {
-    descInput.Update(key);
-    return {};
-  }
-  const std::string text = text::trimSpace(descInput.Value());
+boardCmd boardModel::typeInDescription(const tui::KeyMsg& key) {
+  detail.descInput.Update(key);
+  return {};
+}
+
+boardCmd boardModel::saveDescription(const tui::KeyMsg&) {
+  const std::string text = text::trimSpace(detail.descInput.Value());
   return closeAndEdit("description", text.empty() ? std::string(taskmodel::kClear) : text);
 }
 

@@ -41,84 +41,108 @@ int visibleCards(int height) {
 
 }  // namespace
 
-boardCmd boardModel::handleBoardKey(const tui::KeyMsg& key) {
-  if (isKey(key, "h") || isKey(key, "left")) {
-    colCursor = std::max(colCursor - 1, 0);
-    return {};
-  }
-  if (isKey(key, "l") || isKey(key, "right")) {
-    colCursor = std::min(colCursor + 1, taskmodel::kColumnCount - 1);
-    return {};
-  }
-  if (isKey(key, "k") || isKey(key, "up")) {
-    moveRow(-1);
-    return {};
-  }
-  if (isKey(key, "j") || isKey(key, "down")) {
-    moveRow(1);
-    return {};
-  }
-  if (isKey(key, "a")) {
-    openPrompt(mode::kAdd, "Task title...");
-    return {};
-  }
-  if (isKey(key, "p")) {
-    openPrompt(mode::kFilter, "Project filter (blank to clear)...");
-    return {};
-  }
-  if (isKey(key, "/")) {
-    if (searchFilter.empty()) {
-      openPrompt(mode::kSearch, "Search tasks...");
-    } else {
-      searchFilter.clear();
-      resetCursors();
-    }
-    return {};
-  }
-  if (isKey(key, "m")) {
-    mineFilter = !mineFilter;
-    searchFilter.clear();
+boardCmd boardModel::columnLeft(const tui::KeyMsg&) {
+  board.colCursor = std::max(board.colCursor - 1, 0);
+  return {};
+}
+
+boardCmd boardModel::columnRight(const tui::KeyMsg&) {
+  board.colCursor = std::min(board.colCursor + 1, taskmodel::kColumnCount - 1);
+  return {};
+}
+
+boardCmd boardModel::rowUp(const tui::KeyMsg&) {
+  moveRow(-1);
+  return {};
+}
+
+boardCmd boardModel::rowDown(const tui::KeyMsg&) {
+  moveRow(1);
+  return {};
+}
+
+boardCmd boardModel::openAddPrompt(const tui::KeyMsg&) {
+  openPrompt(InputMode::Add, "Task title...");
+  return {};
+}
+
+boardCmd boardModel::openFilterPrompt(const tui::KeyMsg&) {
+  openPrompt(InputMode::Filter, "Project filter (blank to clear)...");
+  return {};
+}
+
+boardCmd boardModel::searchOrClear(const tui::KeyMsg&) {
+  if (board.searchFilter.empty()) {
+    openPrompt(InputMode::Search, "Search tasks...");
+  } else {
+    board.searchFilter.clear();
     resetCursors();
-    loading = true;
-    statusMsg = mineFilter ? "Showing my tasks" : "Showing all tasks";
-    statusIsError = false;
-    return loadTasks(client, currentQuery());
   }
-  if (isKey(key, "q") || isKey(key, "ctrl+c")) {
-    quitting = true;
-    return boardCmd::Quit();
-  }
+  return {};
+}
+
+boardCmd boardModel::toggleMine(const tui::KeyMsg&) {
+  board.mineFilter = !board.mineFilter;
+  board.searchFilter.clear();
+  resetCursors();
+  loading = true;
+  statusMsg = board.mineFilter ? "Showing my tasks" : "Showing all tasks";
+  statusIsError = false;
+  return loadTasks(client, currentQuery());
+}
+
+boardCmd boardModel::quit(const tui::KeyMsg&) {
+  quitting = true;
+  return boardCmd::Quit();
+}
+
+bool boardModel::searching() const {
+  return !board.searchFilter.empty();
+}
+
+bool boardModel::mine() const {
+  return board.mineFilter;
+}
+
+boardCmd boardModel::openSelected(const tui::KeyMsg&) {
   const std::optional<json> task = selectedTask();
   if (!task) {
     return {};
   }
-  const std::string id = api::str(*task, "id");
-  if (isKey(key, "enter")) {
-    loading = true;
-    detailRequest = id;
-    return loadTaskDetail(client, id);
-  }
-  if (isKey(key, "s")) {
-    return startTask(client, id);
-  }
-  if (isKey(key, "d")) {
-    return markDone(client, id);
-  }
-  if (isKey(key, "r")) {
-    return removeTask(client, id);
-  }
-  if (isKey(key, "e")) {
-    openPrompt(mode::kEdit, "Field (title/priority/project/desc)...");
-    editTarget = id;
+  loading = true;
+  detail.detailRequest = api::str(*task, "id");
+  return loadTaskDetail(client, detail.detailRequest);
+}
+
+boardCmd boardModel::startSelected(const tui::KeyMsg&) {
+  const std::optional<json> task = selectedTask();
+  return task ? startTask(client, api::str(*task, "id")) : boardCmd();
+}
+
+boardCmd boardModel::finishSelected(const tui::KeyMsg&) {
+  const std::optional<json> task = selectedTask();
+  return task ? markDone(client, api::str(*task, "id")) : boardCmd();
+}
+
+boardCmd boardModel::removeSelected(const tui::KeyMsg&) {
+  const std::optional<json> task = selectedTask();
+  return task ? removeTask(client, api::str(*task, "id")) : boardCmd();
+}
+
+boardCmd boardModel::editSelected(const tui::KeyMsg&) {
+  const std::optional<json> task = selectedTask();
+  if (task) {
+    openPrompt(InputMode::Edit, "Field (title/priority/project/desc)...");
+    editTarget = api::str(*task, "id");
     editField.clear();
   }
   return {};
 }
 
 void boardModel::moveRow(int delta) {
-  const int count = static_cast<int>(columnTasks()[colCursor].size());
-  int& row = rowCursors[colCursor];
-  int& offset = scrollOffset[colCursor];
+  const int count = static_cast<int>(columnTasks()[board.colCursor].size());
+  int& row = board.rowCursors[board.colCursor];
+  int& offset = board.scrollOffset[board.colCursor];
   row = std::clamp(row + delta, 0, std::max(count - 1, 0));
   const int window = visibleCards(height);
   if (row < offset) {
@@ -128,59 +152,59 @@ void boardModel::moveRow(int delta) {
   }
 }
 
-void boardModel::openPrompt(std::string_view mode, const std::string& placeholder) {
+void boardModel::openPrompt(InputMode mode, const std::string& placeholder) {
   inputMode = mode;
   // A detail the user asked for before turning to the prompt would hide it: drop it.
-  detailRequest.clear();
+  detail.detailRequest.clear();
   input.SetPlaceholder(placeholder);
   input.SetValue("");
   input.Focus();
 }
 
 void boardModel::closePrompt() {
-  inputMode.clear();
+  inputMode = InputMode::None;
   editTarget.clear();
   editField.clear();
   input.Blur();
-  descInput.Blur();
+  detail.descInput.Blur();
 }
 
-boardCmd boardModel::handleInput(const tui::KeyMsg& key) {
-  if (isKey(key, "esc")) {
-    closePrompt();
-    return {};
-  }
-  const bool boardPrompt = inputMode == mode::kAdd || inputMode == mode::kEdit ||
-                           inputMode == mode::kFilter || inputMode == mode::kSearch;
-  if (!isKey(key, "enter") || !boardPrompt) {
-    input.Update(key);
-    return {};
-  }
+boardCmd boardModel::cancelPrompt(const tui::KeyMsg&) {
+  closePrompt();
+  return {};
+}
+
+boardCmd boardModel::typeInInput(const tui::KeyMsg& key) {
+  input.Update(key);
+  return {};
+}
+
+boardCmd boardModel::submitBoardPrompt(const tui::KeyMsg&) {
   const std::string text = text::trimSpace(input.Value());
   input.Blur();
-  return submitBoardPrompt(text);
+  return submitPromptText(text);
 }
 
-boardCmd boardModel::submitBoardPrompt(const std::string& text) {
-  if (inputMode == mode::kAdd) {
+boardCmd boardModel::submitPromptText(const std::string& text) {
+  if (inputMode == InputMode::Add) {
     closePrompt();
     if (text.empty()) {
       return {};
     }
-    return addTask(client, text, std::string(taskmodel::statusInColumn(colCursor).wire),
-                   projectFilter);
+    return addTask(client, text, std::string(taskmodel::statusInColumn(board.colCursor).wire),
+                   board.projectFilter);
   }
-  if (inputMode == mode::kFilter) {
+  if (inputMode == InputMode::Filter) {
     closePrompt();
-    projectFilter = text;
-    searchFilter.clear();
+    board.projectFilter = text;
+    board.searchFilter.clear();
     resetCursors();
     loading = true;
     return loadTasks(client, currentQuery());
   }
-  if (inputMode == mode::kSearch) {
+  if (inputMode == InputMode::Search) {
     closePrompt();
-    searchFilter = text;
+    board.searchFilter = text;
     resetCursors();
     return {};
   }

@@ -16,14 +16,40 @@ struct overloaded : Handlers... {
 
 }  // namespace
 
+std::string_view modeName(InputMode mode) {
+  switch (mode) {
+    case InputMode::None:
+      return "";
+    case InputMode::Add:
+      return "add";
+    case InputMode::Edit:
+      return "edit";
+    case InputMode::Filter:
+      return "filter";
+    case InputMode::Search:
+      return "search";
+    case InputMode::DetailEdit:
+      return "detail-edit";
+    case InputMode::DetailDesc:
+      return "detail-desc";
+    case InputMode::DetailCal:
+      return "detail-cal";
+    case InputMode::DetailRecur:
+      return "detail-recur";
+    case InputMode::DetailMember:
+      return "detail-member";
+  }
+  return "";
+}
+
 boardModel newBoardModel(const Deps& deps, const std::string& projectFilter) {
   boardModel m(deps);
   m.input.SetCharLimit(tui::TextInput::kDefaultCharLimit);
   m.input.SetPrompt("> ");
-  m.descInput.SetCharLimit(tui::TextArea::kDefaultCharLimit);
-  m.descInput.SetHeight(tui::TextArea::kDefaultHeight);
-  m.descInput.SetPlaceholder("Description...");
-  m.projectFilter = projectFilter;
+  m.detail.descInput.SetCharLimit(tui::TextArea::kDefaultCharLimit);
+  m.detail.descInput.SetHeight(tui::TextArea::kDefaultHeight);
+  m.detail.descInput.SetPlaceholder("Description...");
+  m.board.projectFilter = projectFilter;
   m.loading = true;
   return m;
 }
@@ -37,12 +63,7 @@ boardCmd boardModel::Update(const Msg& msg) {
   // The description editor draws a steady cursor and needs no timer messages, so only key
   // presses reach it.
   return std::visit(overloaded{
-                        [this](const tui::KeyMsg& key) {
-                          if (detailMode) {
-                            return handleDetailKey(key);
-                          }
-                          return inputMode.empty() ? handleBoardKey(key) : handleInput(key);
-                        },
+                        [this](const tui::KeyMsg& key) { return pressKey(key); },
                         [this](const tui::WindowSizeMsg& size) {
                           width = size.width;
                           height = size.height;
@@ -62,7 +83,7 @@ boardCmd boardModel::Update(const Msg& msg) {
 }
 
 columns boardModel::columnTasks() const {
-  const std::string search = text::lowerUnicode(searchFilter);
+  const std::string search = text::lowerUnicode(board.searchFilter);
   columns cols;
   for (const json& task : tasks) {
     if (!search.empty() &&
@@ -77,8 +98,8 @@ columns boardModel::columnTasks() const {
 }
 
 std::optional<json> boardModel::selectedTask() const {
-  const std::vector<json> column = columnTasks()[colCursor];
-  const int row = rowCursors[colCursor];
+  const std::vector<json> column = columnTasks()[board.colCursor];
+  const int row = board.rowCursors[board.colCursor];
   if (row < 0 || row >= static_cast<int>(column.size())) {
     return std::nullopt;
   }
@@ -86,8 +107,8 @@ std::optional<json> boardModel::selectedTask() const {
 }
 
 taskQuery boardModel::currentQuery() const {
-  taskQuery query{projectFilter, ""};
-  if (mineFilter) {
+  taskQuery query{board.projectFilter, ""};
+  if (board.mineFilter) {
     query.assignee = deps->config().Email;
   }
   return query;
@@ -116,41 +137,41 @@ void boardModel::clampCursors() {
   const columns cols = columnTasks();
   for (int i = 0; i < taskmodel::kColumnCount; ++i) {
     const int n = static_cast<int>(cols[i].size());
-    if (rowCursors[i] >= n) {
-      rowCursors[i] = std::max(n - 1, 0);
+    if (board.rowCursors[i] >= n) {
+      board.rowCursors[i] = std::max(n - 1, 0);
     }
-    if (scrollOffset[i] >= n) {
-      scrollOffset[i] = 0;
+    if (board.scrollOffset[i] >= n) {
+      board.scrollOffset[i] = 0;
     }
   }
 }
 
 void boardModel::resetCursors() {
-  rowCursors.fill(0);
-  scrollOffset.fill(0);
+  board.rowCursors.fill(0);
+  board.scrollOffset.fill(0);
 }
 
 boardCmd boardModel::onTaskDetail(const taskDetailMsg& msg) {
   if (msg.background) {
-    if (!msg.err && detailMode && detailTask &&
-        api::str(*detailTask, "id") == api::str(msg.task, "id")) {
-      detailTask = msg.task;
+    if (!msg.err && detail.detailMode && detail.detailTask &&
+        api::str(*detail.detailTask, "id") == api::str(msg.task, "id")) {
+      detail.detailTask = msg.task;
     }
     return {};
   }
   loading = false;
-  if (msg.requestedID != detailRequest) {
+  if (msg.requestedID != detail.detailRequest) {
     return {};
   }
-  detailRequest.clear();
+  detail.detailRequest.clear();
   if (msg.err) {
     statusMsg = *msg.err;
     statusIsError = true;
     return {};
   }
-  detailMode = true;
-  detailTask = msg.task;
-  detailCursor = 0;
+  detail.detailMode = true;
+  detail.detailTask = msg.task;
+  detail.detailCursor = 0;
   return {};
 }
 
@@ -158,44 +179,40 @@ boardCmd boardModel::onActionDone(const actionDoneMsg& msg) {
   statusMsg = msg.msg;
   statusIsError = msg.isErr;
   loading = true;
-  if (detailMode && detailTask) {
-    detailRequest = api::str(*detailTask, "id");
+  if (detail.detailMode && detail.detailTask) {
+    detail.detailRequest = api::str(*detail.detailTask, "id");
     return boardCmd::Batch(
-        {loadTaskDetail(client, detailRequest), loadTasks(client, currentQuery())});
+        {loadTaskDetail(client, detail.detailRequest), loadTasks(client, currentQuery())});
   }
   return loadTasks(client, currentQuery());
 }
 
 boardCmd boardModel::onRefreshTick() {
-  if (!inputMode.empty() || loading) {
+  if (inputMode != InputMode::None || loading) {
     return scheduleRefresh();
   }
-  if (detailMode && detailTask) {
-    return boardCmd::Batch({loadTaskDetailBackground(client, api::str(*detailTask, "id")),
+  if (detail.detailMode && detail.detailTask) {
+    return boardCmd::Batch({loadTaskDetailBackground(client, api::str(*detail.detailTask, "id")),
                             loadTasksBackground(client, currentQuery()), scheduleRefresh()});
   }
   return boardCmd::Batch({loadTasksBackground(client, currentQuery()), scheduleRefresh()});
 }
 
 std::optional<json> boardModel::versionFor(const std::string& id) const {
-  if (!detailTask || api::str(*detailTask, "id") != id || !detailTask->is_object() ||
-      !detailTask->contains("version")) {
+  if (!detail.detailTask || api::str(*detail.detailTask, "id") != id ||
+      !detail.detailTask->is_object() || !detail.detailTask->contains("version")) {
     return std::nullopt;
   }
-  return detailTask->at("version");
+  return detail.detailTask->at("version");
 }
 
 std::string boardModel::heldField(std::string_view key) const {
-  return detailTask ? api::str(*detailTask, std::string(key)) : "";
+  return detail.detailTask ? api::str(*detail.detailTask, std::string(key)) : "";
 }
 
 boardCmd boardModel::editHeldTask(const std::string& id, const std::string& field,
                                   const json& value) {
   return editTask(client, id, field, value, versionFor(id));
-}
-
-bool isKey(const tui::KeyMsg& key, std::string_view name) {
-  return !key.paste && key.key == name;
 }
 
 }  // namespace cmd

@@ -69,18 +69,20 @@ using boardMsg = std::variant<tui::KeyMsg, tui::WindowSizeMsg, tasksLoadedMsg, t
 using boardCmd = tui::Cmd<boardMsg>;
 
 // The open prompt or picker (boardModel::inputMode).
-namespace mode {
-inline constexpr std::string_view kNone = "";
-inline constexpr std::string_view kAdd = "add";
-inline constexpr std::string_view kEdit = "edit";
-inline constexpr std::string_view kFilter = "filter";
-inline constexpr std::string_view kSearch = "search";
-inline constexpr std::string_view kDetailEdit = "detail-edit";
-inline constexpr std::string_view kDetailDesc = "detail-desc";
-inline constexpr std::string_view kDetailCal = "detail-cal";
-inline constexpr std::string_view kDetailRecur = "detail-recur";
-inline constexpr std::string_view kDetailMember = "detail-member";
-}  // namespace mode
+enum class InputMode {
+  None,
+  Add,           // new task title
+  Edit,          // board edit: field name, then new value
+  Filter,        // project filter
+  Search,        // title search
+  DetailEdit,    // one-line value of a detail field
+  DetailDesc,    // description editor
+  DetailCal,     // date picker
+  DetailRecur,   // recurrence picker
+  DetailMember,  // assignee picker
+};
+// The mode's name: "" for None, "add", "detail-edit", ...
+std::string_view modeName(InputMode mode);
 
 // Fields of the detail view, in order (detailCursor indexes them).
 struct detailField {
@@ -140,10 +142,10 @@ class boardModel {
   // The task under the cursor; nullopt when the current column has none there.
   std::optional<json> selectedTask() const;
 
+  // Shared by every screen.
   std::vector<json> tasks;
-  std::string projectFilter;
   tui::TextInput input;
-  std::string inputMode;
+  InputMode inputMode = InputMode::None;
   std::string editTarget;
   std::string editField;
   std::string statusMsg;
@@ -154,25 +156,38 @@ class boardModel {
   bool quitting = false;
   const Deps* deps;
   api::Client client;
-  int colCursor = 0;
-  std::array<int, taskmodel::kColumnCount> rowCursors{};
-  std::array<int, taskmodel::kColumnCount> scrollOffset{};
   std::string updateNotice;
-  bool detailMode = false;
-  std::optional<json> detailTask;
-  int detailCursor = 0;
-  tui::TextArea descInput;
-  int calYear = 0;
-  int calMonth = 0;
-  int calDay = 0;
-  int recurrCursor = 0;
-  std::vector<memberOption> memberOptions;
-  int memberCursor = 0;
-  bool mineFilter = false;
-  std::string searchFilter;
-  // The task whose foreground detail load the board waits for; empty when none (a result
-  // for any other task, or one arriving after the user moved on, is dropped).
-  std::string detailRequest;
+
+  // The three columns and what narrows them.
+  struct boardState {
+    std::string projectFilter;
+    bool mineFilter = false;
+    std::string searchFilter;
+    int colCursor = 0;
+    std::array<int, taskmodel::kColumnCount> rowCursors{};
+    std::array<int, taskmodel::kColumnCount> scrollOffset{};
+  } board;
+
+  // The detail view of one task.
+  struct detailState {
+    bool detailMode = false;
+    std::optional<json> detailTask;
+    int detailCursor = 0;
+    tui::TextArea descInput;
+    // The task whose foreground detail load the board waits for; empty when none (a result
+    // for any other task, or one arriving after the user moved on, is dropped).
+    std::string detailRequest;
+  } detail;
+
+  // The detail view's pickers.
+  struct pickerState {
+    int calYear = 0;
+    int calMonth = 0;
+    int calDay = 0;
+    int recurrCursor = 0;
+    std::vector<memberOption> memberOptions;
+    int memberCursor = 0;
+  } picker;
 
   // --- Rendering (board_view.cpp, board_detail.cpp, board_pickers.cpp) ---
   std::string renderColumn(int index, const std::vector<json>& list, int columnWidth,
@@ -182,7 +197,6 @@ class boardModel {
   std::string detailFieldValue(const detailField& field) const;
   std::string detailFieldHint(const detailField& field) const;
   std::string statusLine() const;
-  std::string viewPicker() const;
 
  private:
   // Messages (board_model.cpp).
@@ -194,36 +208,79 @@ class boardModel {
   void resetCursors();
   taskQuery currentQuery() const;
 
-  // Board keys and prompts (board_keys.cpp).
-  boardCmd handleBoardKey(const tui::KeyMsg& key);
-  boardCmd handleInput(const tui::KeyMsg& key);
-  boardCmd submitBoardPrompt(const std::string& text);
+  // Keys (keymap.cpp): the bindings of the open mode run the key, and draw its help line.
+  using KeyAction = boardCmd (boardModel::*)(const tui::KeyMsg& key);
+  struct keyBinding {
+    std::vector<std::string_view> keys;
+    std::string_view helpKey;  // "" when the help line leaves it out
+    std::string_view meaning;
+    KeyAction run;
+    bool (boardModel::*lit)() const = nullptr;  // the key in InfoStyle rather than DimStyle
+  };
+  struct keyMap {
+    std::vector<keyBinding> bindings;
+    KeyAction other = nullptr;  // a key no binding names (a text widget takes it)
+  };
+  static const keyMap kBoardKeys, kBoardPromptKeys, kDetailKeys, kFieldPromptKeys, kDescriptionKeys,
+      kCalendarKeys, kListPickerKeys;
+  const keyMap& keysNow() const;
+  boardCmd pressKey(const tui::KeyMsg& key);
+  std::string helpLine(const keyMap& keys) const;
+
+  // Board keys and prompts (keys.cpp).
+  boardCmd columnLeft(const tui::KeyMsg&);
+  boardCmd columnRight(const tui::KeyMsg&);
+  boardCmd rowUp(const tui::KeyMsg&);
+  boardCmd rowDown(const tui::KeyMsg&);
+  boardCmd openAddPrompt(const tui::KeyMsg&);
+  boardCmd openFilterPrompt(const tui::KeyMsg&);
+  boardCmd searchOrClear(const tui::KeyMsg&);
+  boardCmd toggleMine(const tui::KeyMsg&);
+  boardCmd quit(const tui::KeyMsg&);
+  boardCmd openSelected(const tui::KeyMsg&);
+  boardCmd startSelected(const tui::KeyMsg&);
+  boardCmd finishSelected(const tui::KeyMsg&);
+  boardCmd removeSelected(const tui::KeyMsg&);
+  boardCmd editSelected(const tui::KeyMsg&);
+  bool searching() const;
+  bool mine() const;
+  boardCmd cancelPrompt(const tui::KeyMsg&);
+  boardCmd typeInInput(const tui::KeyMsg& key);
+  boardCmd submitBoardPrompt(const tui::KeyMsg&);
+  boardCmd submitPromptText(const std::string& text);
   boardCmd submitEdit(const std::string& text);
   void moveRow(int delta);
-  void openPrompt(std::string_view mode, const std::string& placeholder);
+  void openPrompt(InputMode mode, const std::string& placeholder);
   void closePrompt();
 
-  // Detail view (board_detail.cpp).
-  boardCmd handleDetailKey(const tui::KeyMsg& key);
-  boardCmd enterDetailField();
-  boardCmd handleDetailInput(const tui::KeyMsg& key);
+  // Detail view (detail.cpp).
+  boardCmd nextField(const tui::KeyMsg&);
+  boardCmd previousField(const tui::KeyMsg&);
+  boardCmd enterDetailField(const tui::KeyMsg&);
+  boardCmd removeHeldTask(const tui::KeyMsg&);
+  boardCmd backToBoard(const tui::KeyMsg&);
+  boardCmd saveFieldPrompt(const tui::KeyMsg&);
   boardCmd saveDetailText(const std::string& id, const std::string& field, const std::string& text);
-  boardCmd handleDescInput(const tui::KeyMsg& key);
+  boardCmd typeInDescription(const tui::KeyMsg& key);
+  boardCmd saveDescription(const tui::KeyMsg&);
   void openFieldPrompt(const std::string& placeholder, const std::string& value);
   // Closes the open prompt or picker and sends its task's field.
   boardCmd closeAndEdit(const std::string& field, const json& value);
   void leaveDetail();
 
-  // Pickers (board_pickers.cpp).
+  // Pickers (pickers.cpp).
   void openCalendar();
   void openRecurrence();
   boardCmd onMembersLoaded(const membersLoadedMsg& msg);
-  boardCmd handleCalInput(const tui::KeyMsg& key);
-  boardCmd handleRecurInput(const tui::KeyMsg& key);
-  boardCmd handleMemberInput(const tui::KeyMsg& key);
-  // Moves a list picker's cursor ("j"/"k"), or closes it ("esc"); true when "enter" chose
-  // the row under the cursor.
-  bool listRowChosen(const tui::KeyMsg& key, int& cursor, int rows);
+  boardCmd moveCalendar(const tui::KeyMsg& key);
+  boardCmd calendarToday(const tui::KeyMsg&);
+  boardCmd chooseDate(const tui::KeyMsg&);
+  boardCmd clearDate(const tui::KeyMsg&);
+  // The recurrence or assignee picker: its cursor and how many rows it has.
+  std::pair<int&, int> listCursor();
+  boardCmd listDown(const tui::KeyMsg&);
+  boardCmd listUp(const tui::KeyMsg&);
+  boardCmd chooseListRow(const tui::KeyMsg&);
   std::string viewCalendarPicker() const;
   std::string viewRecurrencePicker() const;
   std::string viewMemberPicker() const;
@@ -262,10 +319,6 @@ boardCmd loadMembers(const api::Client& client, const std::string& project,
 
 // The members of a project.members reply as picker rows.
 std::vector<memberOption> memberRows(const json& reply);
-// Whether a key press is the named key (a paste never is).
-bool isKey(const tui::KeyMsg& key, std::string_view name);
-// A help line: each key name in the dim style, followed by its meaning.
-std::string keyHelp(const std::vector<std::pair<std::string, std::string>>& pairs);
 // The items joined by the separator.
 std::string joinTexts(const std::vector<std::string>& items, std::string_view separator);
 // The update notice for the latest known release: empty unless it is newer than `current`;

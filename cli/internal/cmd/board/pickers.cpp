@@ -3,6 +3,7 @@
 #include "cli/internal/cmd/board/calendar.h"
 #include "cli/internal/cmd/board/model.h"
 #include "cli/internal/dates/dates.h"
+#include "cli/internal/taskmodel/fields.h"
 #include "cli/internal/ui/styles.h"
 
 // The detail view's pickers: a month calendar for the due date, a list of recurrences and the
@@ -19,24 +20,7 @@ std::string currentMark(bool on) {
   return on ? ui::DimStyle.Render(" (current)") : "";
 }
 
-std::string pickerHelp() {
-  return keyHelp({{"j/k", " navigate  "}, {"enter", " select  "}, {"esc", " cancel"}});
-}
-
 }  // namespace
-
-bool boardModel::listRowChosen(const tui::KeyMsg& key, int& cursor, int rows) {
-  if (isKey(key, "j") || isKey(key, "down")) {
-    cursor = std::min(cursor + 1, rows - 1);
-  } else if (isKey(key, "k") || isKey(key, "up")) {
-    cursor = std::max(cursor - 1, 0);
-  } else if (isKey(key, "esc")) {
-    closePrompt();
-  } else {
-    return isKey(key, "enter");
-  }
-  return false;
-}
 
 std::vector<memberOption> memberRows(const json& reply) {
   std::vector<memberOption> rows{{"None (unassign)", "none", "none"}};
@@ -64,20 +48,20 @@ std::vector<memberOption> memberRows(const json& reply) {
 }
 
 void boardModel::openCalendar() {
-  inputMode = mode::kDetailCal;
+  inputMode = InputMode::DetailCal;
   const dates::Date start = parseISODate(heldField("due_date")).value_or(deps->today());
-  calYear = start.year;
-  calMonth = start.month;
-  calDay = start.day;
+  picker.calYear = start.year;
+  picker.calMonth = start.month;
+  picker.calDay = start.day;
 }
 
 void boardModel::openRecurrence() {
-  inputMode = mode::kDetailRecur;
+  inputMode = InputMode::DetailRecur;
   const std::string current = heldField("recurrence");
-  recurrCursor = 0;
+  picker.recurrCursor = 0;
   for (int i = 0; i < static_cast<int>(recurrenceOptions.size()); ++i) {
     if (recurrenceOptions[i].value == current) {
-      recurrCursor = i;
+      picker.recurrCursor = i;
       break;
     }
   }
@@ -86,7 +70,7 @@ void boardModel::openRecurrence() {
 boardCmd boardModel::onMembersLoaded(const membersLoadedMsg& msg) {
   loading = false;
   // Dropped when the user has left the task, or turned to another field, meanwhile.
-  if (!detailMode || !inputMode.empty() || heldField("id") != msg.requestedID ||
+  if (!detail.detailMode || inputMode != InputMode::None || heldField("id") != msg.requestedID ||
       editField != "assignee") {
     return {};
   }
@@ -96,84 +80,84 @@ boardCmd boardModel::onMembersLoaded(const membersLoadedMsg& msg) {
     openFieldPrompt("Assignee email ('none' to clear)...", heldField("assignee"));
     return {};
   }
-  memberOptions = msg.members;
+  picker.memberOptions = msg.members;
   const std::string current = heldField("assignee");
-  auto row = std::find_if(memberOptions.begin(), memberOptions.end(),
+  auto row = std::find_if(picker.memberOptions.begin(), picker.memberOptions.end(),
                           [&](const memberOption& option) { return option.email == current; });
-  memberCursor = row == memberOptions.end() ? 0 : static_cast<int>(row - memberOptions.begin());
-  inputMode = mode::kDetailMember;
+  picker.memberCursor =
+      row == picker.memberOptions.end() ? 0 : static_cast<int>(row - picker.memberOptions.begin());
+  inputMode = InputMode::DetailMember;
   return {};
 }
 
-boardCmd boardModel::handleCalInput(const tui::KeyMsg& key) {
-  const dates::Date cursor{calYear, calMonth, calDay};
-  std::optional<dates::Date> moved;
-  if (!key.paste) {
-    moved = isKey(key, "t") ? deps->today() : calendarMove(cursor, key.key);
-  }
-  if (moved) {
-    calYear = moved->year;
-    calMonth = moved->month;
-    calDay = moved->day;
-    return {};
-  }
-  if (isKey(key, "enter")) {
-    return closeAndEdit("due_date", isoDate(cursor));
-  }
-  if (isKey(key, "x") || isKey(key, "backspace")) {
-    return closeAndEdit("due_date", "none");
-  }
-  if (isKey(key, "esc")) {
-    closePrompt();
+boardCmd boardModel::moveCalendar(const tui::KeyMsg& key) {
+  const dates::Date cursor{picker.calYear, picker.calMonth, picker.calDay};
+  if (std::optional<dates::Date> moved = calendarMove(cursor, key.key)) {
+    picker.calYear = moved->year;
+    picker.calMonth = moved->month;
+    picker.calDay = moved->day;
   }
   return {};
 }
 
-boardCmd boardModel::handleRecurInput(const tui::KeyMsg& key) {
-  if (!listRowChosen(key, recurrCursor, static_cast<int>(recurrenceOptions.size()))) {
-    return {};
-  }
-  const recurrenceOption& option = recurrenceOptions[recurrCursor];
-  if (option.value.empty()) {
-    openFieldPrompt("Recurrence (e.g. every 5 days)...", "");
-    return {};
-  }
-  return closeAndEdit("recurrence", std::string(option.value));
+boardCmd boardModel::calendarToday(const tui::KeyMsg&) {
+  const dates::Date today = deps->today();
+  picker.calYear = today.year;
+  picker.calMonth = today.month;
+  picker.calDay = today.day;
+  return {};
 }
 
-boardCmd boardModel::handleMemberInput(const tui::KeyMsg& key) {
-  if (!listRowChosen(key, memberCursor, static_cast<int>(memberOptions.size()))) {
-    return {};
+boardCmd boardModel::chooseDate(const tui::KeyMsg&) {
+  return closeAndEdit("due_date", isoDate({picker.calYear, picker.calMonth, picker.calDay}));
+}
+
+boardCmd boardModel::clearDate(const tui::KeyMsg&) {
+  return closeAndEdit("due_date", taskmodel::kClear);
+}
+
+std::pair<int&, int> boardModel::listCursor() {
+  if (inputMode == InputMode::DetailRecur) {
+    return {picker.recurrCursor, static_cast<int>(recurrenceOptions.size())};
   }
-  const memberOption& option = memberOptions[memberCursor];
+  return {picker.memberCursor, static_cast<int>(picker.memberOptions.size())};
+}
+
+boardCmd boardModel::listDown(const tui::KeyMsg&) {
+  auto [cursor, rows] = listCursor();
+  cursor = std::min(cursor + 1, rows - 1);
+  return {};
+}
+
+boardCmd boardModel::listUp(const tui::KeyMsg&) {
+  auto [cursor, rows] = listCursor();
+  cursor = std::max(cursor - 1, 0);
+  return {};
+}
+
+boardCmd boardModel::chooseListRow(const tui::KeyMsg&) {
+  if (inputMode == InputMode::DetailRecur) {
+    const recurrenceOption& option = recurrenceOptions[picker.recurrCursor];
+    if (option.value.empty()) {
+      openFieldPrompt("Recurrence (e.g. every 5 days)...", "");
+      return {};
+    }
+    return closeAndEdit("recurrence", std::string(option.value));
+  }
+  const memberOption& option = picker.memberOptions[picker.memberCursor];
   if (option.kind == "other") {
     openFieldPrompt("Assignee email...", "");
     return {};
   }
-  return closeAndEdit("assignee", option.kind == "none" ? "none" : option.email);
-}
-
-std::string boardModel::viewPicker() const {
-  if (inputMode == mode::kDetailCal) {
-    return viewCalendarPicker();
-  }
-  if (inputMode == mode::kDetailRecur) {
-    return viewRecurrencePicker();
-  }
-  return viewMemberPicker();
+  return closeAndEdit("assignee",
+                      option.kind == "none" ? std::string(taskmodel::kClear) : option.email);
 }
 
 std::string boardModel::viewCalendarPicker() const {
-  const dates::Date cursor{calYear, calMonth, calDay};
+  const dates::Date cursor{picker.calYear, picker.calMonth, picker.calDay};
   return "\n" + renderCalendar(cursor, deps->today()) + "\n  " +
          ui::BoldStyle.Render("Selected: ") + ui::InfoStyle.Render(isoDate(cursor)) + "\n\n" +
-         keyHelp({{"arrows", " navigate  "},
-                  {"[/]", " month  "},
-                  {"t", " today  "},
-                  {"enter", " select  "},
-                  {"x", " clear  "},
-                  {"esc", " cancel"}}) +
-         "\n";
+         helpLine(kCalendarKeys) + "\n";
 }
 
 std::string boardModel::viewRecurrencePicker() const {
@@ -183,21 +167,21 @@ std::string boardModel::viewRecurrencePicker() const {
     const recurrenceOption& option = recurrenceOptions[i];
     const bool isCurrent =
         !option.value.empty() && option.value != "none" && option.value == current;
-    view +=
-        cursorMark(i == recurrCursor) + std::string(option.label) + currentMark(isCurrent) + "\n";
+    view += cursorMark(i == picker.recurrCursor) + std::string(option.label) +
+            currentMark(isCurrent) + "\n";
   }
-  return view + "\n" + pickerHelp() + "\n";
+  return view + "\n" + helpLine(kListPickerKeys) + "\n";
 }
 
 std::string boardModel::viewMemberPicker() const {
   const std::string current = heldField("assignee");
   std::string view = "\n" + ui::BoldStyle.Render("Assignee:") + "\n";
-  for (int i = 0; i < static_cast<int>(memberOptions.size()); ++i) {
-    const memberOption& option = memberOptions[i];
+  for (int i = 0; i < static_cast<int>(picker.memberOptions.size()); ++i) {
+    const memberOption& option = picker.memberOptions[i];
     const bool isCurrent = option.kind == "member" && option.email == current;
-    view += cursorMark(i == memberCursor) + option.label + currentMark(isCurrent) + "\n";
+    view += cursorMark(i == picker.memberCursor) + option.label + currentMark(isCurrent) + "\n";
   }
-  return view + "\n" + pickerHelp() + "\n";
+  return view + "\n" + helpLine(kListPickerKeys) + "\n";
 }
 
 }  // namespace cmd

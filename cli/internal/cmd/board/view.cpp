@@ -59,17 +59,17 @@ std::string headerLine(const std::string& project, const std::string& search) {
   return line;
 }
 
-std::string promptLabel(const std::string& inputMode, const std::string& editField) {
-  if (inputMode == mode::kAdd) {
+std::string promptLabel(InputMode inputMode, const std::string& editField) {
+  if (inputMode == InputMode::Add) {
     return "Add task";
   }
-  if (inputMode == mode::kEdit) {
+  if (inputMode == InputMode::Edit) {
     return editField.empty() ? "Edit field" : "Edit " + editField;
   }
-  if (inputMode == mode::kFilter) {
+  if (inputMode == InputMode::Filter) {
     return "Filter";
   }
-  if (inputMode == mode::kSearch) {
+  if (inputMode == InputMode::Search) {
     return "Search";
   }
   return "";
@@ -115,14 +115,6 @@ std::string joinTexts(const std::vector<std::string>& items, std::string_view se
   return out;
 }
 
-std::string keyHelp(const std::vector<std::pair<std::string, std::string>>& pairs) {
-  std::string line;
-  for (const auto& [key, meaning] : pairs) {
-    line += ui::DimStyle.Render(key) + meaning;
-  }
-  return line;
-}
-
 std::string boardModel::statusLine() const {
   return statusIsError ? ui::ErrorStyle.Render("Error: " + statusMsg)
                        : ui::SuccessStyle.Render(statusMsg);
@@ -132,7 +124,7 @@ std::string boardModel::View() const {
   if (quitting) {
     return "";
   }
-  if (detailMode && detailTask) {
+  if (detail.detailMode && detail.detailTask) {
     return viewDetail();
   }
   const int screenWidth = width == 0 ? 80 : width;
@@ -140,7 +132,7 @@ std::string boardModel::View() const {
   int available = height - 9 - (statusMsg.empty() ? 0 : 1) - (updateNotice.empty() ? 0 : 1);
   available = std::max(available, 5);
 
-  std::string view = headerLine(projectFilter, searchFilter) + "\n";
+  std::string view = headerLine(board.projectFilter, board.searchFilter) + "\n";
   view += countsLine(tasks) + "\n\n";
   if (loading) {
     view += ui::DimStyle.Render("Loading...") + "\n";
@@ -162,24 +154,11 @@ std::string boardModel::View() const {
   if (!statusMsg.empty()) {
     view += statusLine() + "\n";
   }
-  if (!inputMode.empty()) {
+  if (inputMode != InputMode::None) {
     view +=
         "\n" + ui::BoldStyle.Render(promptLabel(inputMode, editField)) + ": " + input.View() + "\n";
   }
-  const auto searchKey = searchFilter.empty() ? ui::DimStyle : ui::InfoStyle;
-  const auto mineKey = mineFilter ? ui::InfoStyle : ui::DimStyle;
-  view += "\n" +
-          keyHelp({{"h/l", " column  "},
-                   {"j/k", " task  "},
-                   {"enter", " detail  "},
-                   {"a", " add  "},
-                   {"s", " start  "},
-                   {"d", " done  "},
-                   {"e", " edit  "},
-                   {"r", " rm  "},
-                   {"p", " filter  "}}) +
-          searchKey.Render("/") + " search  " + mineKey.Render("m") + " mine  " +
-          keyHelp({{"q", " quit"}}) + "\n";
+  view += "\n" + helpLine(kBoardKeys) + "\n";
   if (!updateNotice.empty()) {
     view += ui::WarnStyle.Render(updateNotice) + "\n";
   }
@@ -189,7 +168,7 @@ std::string boardModel::View() const {
 std::string boardModel::renderColumn(int index, const std::vector<json>& list, int columnWidth,
                                      int available) const {
   const int n = static_cast<int>(list.size());
-  const std::string marker = index == colCursor ? ui::InfoStyle.Render("▸") : " ";
+  const std::string marker = index == board.colCursor ? ui::InfoStyle.Render("▸") : " ";
   std::vector<std::string> lines{tui::padRight(
       fmt::format("{} {} ({})", marker, taskmodel::statusInColumn(index).columnTitle, n),
       columnWidth)};
@@ -197,7 +176,7 @@ std::string boardModel::renderColumn(int index, const std::vector<json>& list, i
     lines.push_back(ui::DimStyle.Render("  No tasks"));
     return tui::joinLines(lines);
   }
-  const int offset = scrollOffset[index];
+  const int offset = board.scrollOffset[index];
   const int room = available - 1 - (offset > 0 ? 1 : 0);
   int last = std::min(n, offset + std::max(room / kCardLines, 1));
   if (last < n) {
@@ -207,7 +186,7 @@ std::string boardModel::renderColumn(int index, const std::vector<json>& list, i
     lines.push_back(ui::DimStyle.Render(fmt::format("  ↑ {} more", offset)));
   }
   for (int card = offset; card < last; ++card) {
-    const bool selected = index == colCursor && card == rowCursors[index];
+    const bool selected = index == board.colCursor && card == board.rowCursors[index];
     lines.push_back(renderCard(list[card], columnWidth, selected));
   }
   if (last < n) {
