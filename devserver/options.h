@@ -6,8 +6,9 @@ namespace devserver {
 
 struct Options {
   int port = 0;
-  std::string certFile;  // PEM
-  std::string keyFile;   // PEM
+  std::string host = "127.0.0.1";  // how the URLs it hands out name this server
+  std::string certFile;            // PEM
+  std::string keyFile;             // PEM
   std::string dbPath = ":memory:";
   std::string dataDir;    // where stored files live
   std::string codesFile;  // each sign-in code is appended here as "<email> <code>"; "" = none

@@ -163,8 +163,8 @@ PublishedRelease publishRelease(const Options& options, const std::string& versi
   PublishedRelease release;
   release.version = version;
   release.sha256 = copyWithDigest(file, dir / executableName());
-  release.url = fmt::format("https://127.0.0.1:{}{}{}/{}", options.port, kReleasesPrefix, version,
-                            executableName());
+  release.url = fmt::format("https://{}:{}{}{}/{}", options.host, options.port, kReleasesPrefix,
+                            version, executableName());
   writeManifest(options, release);
   return release;
 }

@@ -20,7 +20,7 @@ std::string releasesDir(const Options& options);
 
 // Copies the executable at `file` into the releases directory under `version` and makes the
 // manifest name it as the newest release for this machine's platform key, with the SHA-256
-// of the copy and a URL on this server's own origin (https://127.0.0.1:<port>/). Throws
+// of the copy and a URL on this server's own origin (https://<host>:<port>/). Throws
 // std::runtime_error when the version is unfit for a path or a file cannot be read or written.
 PublishedRelease publishRelease(const Options& options, const std::string& version,
                                 const std::string& file);

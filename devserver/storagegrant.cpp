@@ -73,7 +73,7 @@ std::string signGrant(const std::string& secret, const StorageGrant& grant) {
 }
 
 std::string grantURL(const Options& options, Database& db, const StorageGrant& grant) {
-  return fmt::format("https://127.0.0.1:{}{}{}?expires={}&signature={}", options.port,
+  return fmt::format("https://{}:{}{}{}?expires={}&signature={}", options.host, options.port,
                      kStoragePrefix, grant.key, grant.expires, signGrant(storageSecret(db), grant));
 }
 

@@ -1,6 +1,7 @@
 // The texts the MCP tools answer with, built from service replies, and the argument rules
 // every tool shares.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -159,17 +160,19 @@ TEST(McpToolsText, DownloadTargetStaysInTheTemporaryDirectory) {
   struct Case {
     const char* task;
     const char* filename;
-    std::string want;
+    std::string want;  // the name in the temporary directory
   };
   const std::vector<Case> cases = {
-      {"t1", "report.pdf", "/tmp/x/task-t1-report.pdf"},
-      {"t1", "a/b/c.png", "/tmp/x/task-t1-c.png"},
-      {"t1", "..\\..\\evil.exe", "/tmp/x/task-t1-evil.exe"},
-      {"../../etc", "../passwd", "/tmp/x/task-etc-passwd"},
-      {"t1", "dir/", "/tmp/x/task-t1-"},
+      {"t1", "report.pdf", "task-t1-report.pdf"},
+      {"t1", "a/b/c.png", "task-t1-c.png"},
+      {"t1", "..\\..\\evil.exe", "task-t1-evil.exe"},
+      {"../../etc", "../passwd", "task-etc-passwd"},
+      {"t1", "dir/", "task-t1-"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(cmd::downloadTarget("/tmp/x", c.task, c.filename), c.want) << c.filename;
+    EXPECT_EQ(cmd::downloadTarget("/tmp/x", c.task, c.filename),
+              (std::filesystem::path("/tmp/x") / c.want).string())
+        << c.filename;
   }
 }
 

@@ -10,6 +10,7 @@
 #include "cli/internal/cmd/attach.h"
 #include "cli/internal/cmd/cmd.h"
 #include "cli/internal/platform/inputfile.h"
+#include "cli/internal/platform/localtime.h"
 #include "cli/internal/platform/process.h"
 #include "cli/internal/platform/tempdir.h"
 
@@ -100,12 +101,6 @@ constexpr Capture (*kCaptureMethods[])(const std::string&, CaptureMode) = {
     captureGrim,   captureScrot,           captureImport,
 };
 
-std::tm localTime(std::time_t now) {
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local;
-}
-
 bool isNonEmptyFile(const std::string& path) {
   std::error_code ec;
   auto size = std::filesystem::file_size(path, ec);
@@ -120,7 +115,8 @@ Error runScreenshot(const Deps& deps, command::Command& c, const std::vector<std
     return "screenshot failed: " + *dir.openError();
   }
   std::string target =
-      (std::filesystem::path(dir.path()) / screenshotFileName(localTime(deps.now()))).string();
+      (std::filesystem::path(dir.path()) / screenshotFileName(platform::localTime(deps.now())))
+          .string();
   std::cout << "Taking screenshot...\n" << std::flush;
   if (Error err = takeScreenshot(target, mode)) {
     return "screenshot failed: " + *err;

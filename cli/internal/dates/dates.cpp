@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "cli/internal/platform/localtime.h"
 #include "cli/internal/text/lower.h"
 #include "cli/internal/text/number.h"
 #include "cli/internal/text/trim.h"
@@ -128,10 +129,7 @@ std::optional<ParsedDate> parseOffset(const std::string& typed, Date today) {
 }  // namespace
 
 Date localToday() {
-  std::time_t now = std::time(nullptr);
-  ::tzset();
-  std::tm local{};
-  ::localtime_r(&now, &local);
+  std::tm local = platform::localTime(std::time(nullptr));
   return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 

@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <exception>
 #include <iostream>
 #include <mutex>
 #include <system_error>
 #include <utility>
 
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include "cli/internal/mcp/linesplitter.h"
 #include "cli/internal/mcp/message.h"
@@ -18,6 +17,7 @@
 #include "cli/internal/mcp/revision.h"
 #include "cli/internal/mcp/stopsignals.h"
 #include "cli/internal/mcp/workerpool.h"
+#include "cli/internal/platform/stdio.h"
 
 namespace mcp {
 
@@ -232,12 +232,13 @@ std::optional<std::string> Server::Serve(int inFd, std::ostream& out, int stopFd
 std::optional<std::string> ServeStdio(const Server& server) {
   // With standard input closed, the signal pipe would be given descriptor 0 and be read as
   // the input.
-  if (fcntl(STDIN_FILENO, F_GETFD) < 0) {
+  const int input = fileno(stdin);
+  if (!platform::isOpen(input)) {
     return "reading input: " + std::generic_category().message(errno);
   }
   try {
     StopSignals signals;
-    return server.Serve(STDIN_FILENO, std::cout, signals.fd());
+    return server.Serve(input, std::cout, signals.fd());
   } catch (const std::system_error& e) {
     return e.what();
   }

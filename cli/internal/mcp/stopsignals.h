@@ -1,9 +1,10 @@
 #pragma once
 
-#include <csignal>
+#include <memory>
 
-// Turns SIGINT and SIGTERM into a readable file descriptor, so that a loop waiting in poll()
-// sees them without doing any work inside a signal handler. One instance at a time.
+// Turns SIGINT and SIGTERM (on Windows: Ctrl+C, Ctrl+Break and closing the console) into a
+// readable file descriptor, so that a loop waiting for input sees them without doing any work
+// inside a signal handler. One instance at a time.
 namespace mcp {
 
 class StopSignals {
@@ -24,10 +25,8 @@ class StopSignals {
 
   int readFd_ = -1;
   int writeFd_ = -1;
-  struct sigaction oldInt_ {};
-  struct sigaction oldTerm_ {};
-  bool intInstalled_ = false;
-  bool termInstalled_ = false;
+  struct Previous;  // the handlers in place before
+  std::unique_ptr<Previous> previous_;
 };
 
 }  // namespace mcp

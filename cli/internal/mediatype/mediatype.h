@@ -8,8 +8,9 @@
 //
 // The built-in table is always present. The types the system registers take precedence over
 // it: on Linux and other Unix systems those are the entries of the usual mime.types files
-// (/etc/mime.types, then the web servers' copies), read once per process; a system without
-// any of them uses the built-in table alone.
+// (/etc/mime.types, then the web servers' copies), on Windows the content types the registry
+// records for extensions; read once per process. A system without any uses the built-in
+// table alone.
 namespace mediatype {
 
 // Extension with its leading dot ("." + lower-case letters as registered) -> media type.

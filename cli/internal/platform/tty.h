@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 // What a full-screen program needs from the operating system: a terminal in raw mode on the
 // alternate screen, a way to wake a waiting thread, signals turned into wake-ups, and waiting
 // on the terminal without spinning. One full-screen session per process at a time.
+// Descriptors are the C runtime's (0 to 2 for the standard streams) on every system.
 namespace platform {
 
 // Raw mode (no echo, no line editing, no signal keys, no flow control, so ctrl+c, ctrl+s and
@@ -25,31 +27,34 @@ class TerminalSession {
   TerminalSession& operator=(const TerminalSession&) = delete;
 };
 
-// A self-pipe: notify() from any thread or signal handler makes fd() readable until drain().
-class WakePipe {
+// Wakes a thread waiting in waitReadable(): notify() from any thread makes it ready until
+// drain(). A self-pipe on POSIX systems, an event on Windows.
+class Wakeup {
  public:
-  // Throws std::system_error when the pipe cannot be made.
-  WakePipe();
-  ~WakePipe();
-  WakePipe(const WakePipe&) = delete;
-  WakePipe& operator=(const WakePipe&) = delete;
+  // Throws std::system_error when it cannot be made.
+  Wakeup();
+  ~Wakeup();
+  Wakeup(const Wakeup&) = delete;
+  Wakeup& operator=(const Wakeup&) = delete;
 
   void notify() const noexcept;
   void drain() const noexcept;
-  int fd() const { return read_; }
-  int notifyFd() const { return write_; }
+
+  // What the system waits on; defined by each platform's implementation.
+  struct Handles;
+  const Handles& handles() const { return *handles_; }
 
  private:
-  int read_ = -1;
-  int write_ = -1;
+  std::unique_ptr<Handles> handles_;
 };
 
-// While alive, SIGWINCH, SIGINT, SIGTERM and SIGHUP are caught and each one writes to the
-// given descriptor (a WakePipe's notifyFd()). A signal the process ignored stays ignored. The
-// previous handlers come back with the destructor.
+// While alive, SIGWINCH, SIGINT, SIGTERM and SIGHUP are caught and each one notifies the
+// given Wakeup (on Windows: console window size changes, and Ctrl+Break and closing the
+// console). A signal the process ignored stays ignored. The previous handlers come back with
+// the destructor.
 class SignalWatch {
  public:
-  explicit SignalWatch(int notifyFd);
+  explicit SignalWatch(const Wakeup& wake);
   ~SignalWatch();
   SignalWatch(const SignalWatch&) = delete;
   SignalWatch& operator=(const SignalWatch&) = delete;
@@ -60,17 +65,20 @@ class SignalWatch {
   int takeTermination();
 };
 
-// Which of the two descriptors became readable.
+// Which of the two became ready.
 struct Readiness {
   bool input = false;
   bool wake = false;
 };
 
-// Blocks until inputFd or wakeFd is readable or the timeout passes (no timeout: wait as long
-// as it takes). An interrupted wait returns with nothing ready.
-Readiness waitReadable(int inputFd, int wakeFd, std::optional<std::chrono::milliseconds> timeout);
+// Blocks until inputFd is readable, `wake` is notified or the timeout passes (no timeout: wait
+// as long as it takes). An interrupted wait returns with nothing ready, and so may a wait on
+// a system that has to look at the window size from time to time.
+Readiness waitReadable(int inputFd, const Wakeup& wake,
+                       std::optional<std::chrono::milliseconds> timeout);
 
-// The bytes that one read returns; nullopt at end of input or on a read error.
+// The bytes that one read returns; nullopt at end of input or on a read error. On a Windows
+// console, the key presses waiting as the bytes a terminal sends for them.
 std::optional<std::string> readSome(int fd);
 
 // Writes every byte, retrying after interruptions and partial writes. Throws

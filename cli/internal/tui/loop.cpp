@@ -24,7 +24,7 @@ constexpr WindowSizeMsg kFallbackSize{80, 24};
 struct EventLoop::Mailbox {
   std::mutex mutex;
   std::deque<std::function<void()>> events;
-  platform::WakePipe wake;
+  platform::Wakeup wake;
 
   void post(std::function<void()> event) {
     {
@@ -57,7 +57,7 @@ std::optional<std::string> EventLoop::run(const Handlers& handlers,
   // Signals are watched before the terminal changes, so that none can end the process
   // while the terminal is raw.
   std::optional<platform::SignalWatch> signals;
-  signals.emplace(mailbox_->wake.notifyFd());
+  signals.emplace(mailbox_->wake);
   int termination = 0;
   {
     std::optional<platform::TerminalSession> session;
@@ -86,8 +86,7 @@ std::optional<std::string> EventLoop::run(const Handlers& handlers,
 
 int EventLoop::handleEvents(platform::SignalWatch& signals) {
   while (!quitting_) {
-    platform::Readiness ready =
-        platform::waitReadable(inputFd_, mailbox_->wake.fd(), nextTimeout());
+    platform::Readiness ready = platform::waitReadable(inputFd_, mailbox_->wake, nextTimeout());
     if (ready.wake) {
       mailbox_->wake.drain();
     }

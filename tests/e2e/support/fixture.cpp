@@ -44,6 +44,11 @@ devserver::Options serverOptions(const std::string& root, const std::string& cer
   options.keyFile = fmt::format("{}/{}.key", kCertDir, certificate);
   options.dataDir = makeDir(root, "service");
   options.codesFile = (fs::path(root) / "codes.txt").string();
+  // A client that cannot check an IP address against a certificate (wine's) is sent to URLs
+  // naming the server by host name.
+  if (const char* host = std::getenv("TASK_E2E_HOST"); host && *host) {
+    options.host = host;
+  }
   return options;
 }
 

@@ -20,7 +20,9 @@ namespace e2e {
 using Env = std::map<std::string, std::string>;
 
 // The `task` executable under test: the one built beside these tests, or the one named by
-// TASK_E2E_BINARY (so a sanitized build of the client can be driven by this suite).
+// TASK_E2E_BINARY (so a sanitized build of the client, or the Windows build run under wine,
+// can be driven by this suite). TASK_E2E_HOST names the host in the URLs the devserver hands
+// out (default 127.0.0.1).
 inline std::string taskBinary() {
   const char* chosen = std::getenv("TASK_E2E_BINARY");
   return chosen && *chosen ? chosen : kBuiltTaskBinary;

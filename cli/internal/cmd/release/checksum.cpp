@@ -1,57 +1,29 @@
 #include "cli/internal/cmd/release/checksum.h"
 
-#include <openssl/evp.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <memory>
-
-#include <fmt/format.h>
-
-#include "cli/internal/platform/oserror.h"
+#include "cli/internal/platform/inputfile.h"
+#include "cli/internal/platform/sha256.h"
 
 namespace cmd {
 
-namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-struct DigestFree {
-  void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-};
-
-std::string toHex(const unsigned char* bytes, unsigned size) {
-  std::string hex;
-  for (unsigned i = 0; i < size; ++i) {
-    hex += fmt::format("{:02x}", bytes[i]);
-  }
-  return hex;
-}
-
-}  // namespace
-
 FileDigest fileSHA256(const std::string& path) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) {
-    return {"", platform::osError("open", path, errno)};
+  platform::InputFile file(path);
+  if (file.openError()) {
+    return {"", file.openError()};
   }
-  std::unique_ptr<EVP_MD_CTX, DigestFree> ctx(EVP_MD_CTX_new());
-  bool ok = ctx && EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) == 1;
+  platform::Sha256 digest;
+  platform::FsError err;
   char buf[65536];
-  size_t n;
-  while (ok && (n = std::fread(buf, 1, sizeof buf, file.get())) > 0) {
-    ok = EVP_DigestUpdate(ctx.get(), buf, n) == 1;
+  for (long n; (n = file.read(buf, sizeof buf, &err)) > 0;) {
+    digest.update(buf, static_cast<size_t>(n));
   }
-  if (std::ferror(file.get())) {
-    return {"", platform::osError("read", path, errno)};
+  if (err) {
+    return {"", err};
   }
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned size = 0;
-  if (!ok || EVP_DigestFinal_ex(ctx.get(), digest, &size) != 1) {
+  std::optional<std::string> hex = digest.finishHex();
+  if (!hex) {
     return {"", "cannot compute a SHA-256 digest"};
   }
-  return {toHex(digest, size), std::nullopt};
+  return {*hex, std::nullopt};
 }
 
 }  // namespace cmd

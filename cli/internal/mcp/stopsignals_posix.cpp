@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <system_error>
 
 #include <fcntl.h>
@@ -39,7 +40,14 @@ void install(int signo, struct sigaction* old, bool* installed) {
 
 }  // namespace
 
-StopSignals::StopSignals() {
+struct StopSignals::Previous {
+  struct sigaction interrupt {};
+  struct sigaction terminate {};
+  bool interruptInstalled = false;
+  bool terminateInstalled = false;
+};
+
+StopSignals::StopSignals() : previous_(std::make_unique<Previous>()) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
     throw lastError("pipe");
@@ -48,8 +56,8 @@ StopSignals::StopSignals() {
   writeFd_ = fds[1];
   gWakeFd.store(writeFd_);
   try {
-    install(SIGINT, &oldInt_, &intInstalled_);
-    install(SIGTERM, &oldTerm_, &termInstalled_);
+    install(SIGINT, &previous_->interrupt, &previous_->interruptInstalled);
+    install(SIGTERM, &previous_->terminate, &previous_->terminateInstalled);
   } catch (...) {
     restore();
     throw;
@@ -61,11 +69,11 @@ StopSignals::~StopSignals() {
 }
 
 void StopSignals::restore() {
-  if (intInstalled_) {
-    sigaction(SIGINT, &oldInt_, nullptr);
+  if (previous_->interruptInstalled) {
+    sigaction(SIGINT, &previous_->interrupt, nullptr);
   }
-  if (termInstalled_) {
-    sigaction(SIGTERM, &oldTerm_, nullptr);
+  if (previous_->terminateInstalled) {
+    sigaction(SIGTERM, &previous_->terminate, nullptr);
   }
   gWakeFd.store(-1);
   close(readFd_);

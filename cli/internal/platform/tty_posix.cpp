@@ -14,16 +14,12 @@
 #include <unistd.h>
 
 #include "cli/internal/platform/fdio_posix.h"
+#include "cli/internal/platform/screenmodes.h"
 #include "cli/internal/platform/terminal.h"
 
 namespace platform {
 
 namespace {
-
-// Alternate screen on, cursor hidden, automatic wrap off (a line wider than the terminal is
-// clipped instead of pushing the screen down), bracketed paste on; and the reverse.
-constexpr char kEnterScreen[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[?2004h";
-constexpr char kLeaveScreen[] = "\x1b[?2004l\x1b[?7h\x1b[?25h\x1b[?1049l";
 
 constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 constexpr size_t kCrashSignalCount = std::size(kCrashSignals);
@@ -139,36 +135,41 @@ TerminalSession::~TerminalSession() {
   endSession();
 }
 
-WakePipe::WakePipe() {
+struct Wakeup::Handles {
+  int read = -1;
+  int write = -1;
+};
+
+Wakeup::Wakeup() : handles_(std::make_unique<Handles>()) {
   int fds[2];
   if (::pipe(fds) != 0) {
     throw std::system_error(errno, std::generic_category(), "creating a pipe");
   }
-  read_ = fds[0];
-  write_ = fds[1];
-  setFlags(read_);
-  setFlags(write_);
+  handles_->read = fds[0];
+  handles_->write = fds[1];
+  setFlags(handles_->read);
+  setFlags(handles_->write);
 }
 
-WakePipe::~WakePipe() {
-  ::close(read_);
-  ::close(write_);
+Wakeup::~Wakeup() {
+  ::close(handles_->read);
+  ::close(handles_->write);
 }
 
-void WakePipe::notify() const noexcept {
+void Wakeup::notify() const noexcept {
   char byte = 1;
   // A full pipe is already readable, so a failed write loses nothing.
-  [[maybe_unused]] ssize_t written = ::write(write_, &byte, 1);
+  [[maybe_unused]] ssize_t written = ::write(handles_->write, &byte, 1);
 }
 
-void WakePipe::drain() const noexcept {
+void Wakeup::drain() const noexcept {
   char buffer[256];
-  while (::read(read_, buffer, sizeof buffer) > 0) {
+  while (::read(handles_->read, buffer, sizeof buffer) > 0) {
   }
 }
 
-SignalWatch::SignalWatch(int notifyFd) {
-  gNotifyFd = notifyFd;
+SignalWatch::SignalWatch(const Wakeup& wake) {
+  gNotifyFd = wake.handles().write;
   gResized = false;
   gTermination = 0;
   struct sigaction watch {};
@@ -201,8 +202,9 @@ int SignalWatch::takeTermination() {
   return gTermination.exchange(0);
 }
 
-Readiness waitReadable(int inputFd, int wakeFd, std::optional<std::chrono::milliseconds> timeout) {
-  pollfd fds[2] = {{inputFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+Readiness waitReadable(int inputFd, const Wakeup& wake,
+                       std::optional<std::chrono::milliseconds> timeout) {
+  pollfd fds[2] = {{inputFd, POLLIN, 0}, {wake.handles().read, POLLIN, 0}};
   int waitMs = timeout ? static_cast<int>(std::max<long long>(0, timeout->count())) : -1;
   if (::poll(fds, 2, waitMs) <= 0) {
     return {};

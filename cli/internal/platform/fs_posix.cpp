@@ -1,0 +1,153 @@
+#include "cli/internal/platform/fs.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "cli/internal/platform/fdio_posix.h"
+
+namespace platform {
+namespace {
+
+// "op path: reason", the usual shape of a failed file operation.
+std::string describe(const char* op, const std::string& path, int err) {
+  return fmt::format("{} {}: {}", op, path, std::system_category().message(err));
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string randomSuffix() {
+  static thread_local std::mt19937 gen{std::random_device{}()};
+  return fmt::format("{:08x}", gen());
+}
+
+// Opens a new file beside `path` that nobody else can have opened: O_EXCL, with `mode` from the
+// start so its content is never readable by others, not even briefly.
+int createTemp(const std::string& path, unsigned mode, std::string* tmp, FsError* err) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *tmp = fmt::format("{}.tmp-{}", path, randomSuffix());
+    int fd = ::open(tmp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      return fd;
+    }
+    if (errno != EEXIST) {
+      *err = describe("open", *tmp, errno);
+      return -1;
+    }
+  }
+  *err = describe("open", *tmp, EEXIST);
+  return -1;
+}
+
+FsError writeAll(int fd, const char* data, size_t size, const std::string& path) {
+  if (int err = writeFully(fd, data, size)) {
+    return describe("write", path, err);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> homeDir(std::string* why) {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == '\0') {
+    *why = "$HOME is not defined";
+    return std::nullopt;
+  }
+  return std::string(home);
+}
+
+FsError makeDirs(const std::string& path, unsigned mode) {
+  if (isDirectory(path)) {
+    return std::nullopt;
+  }
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    return describe("mkdir", path, ENOTDIR);
+  }
+  const std::string parent = std::filesystem::path(path).parent_path().string();
+  if (!parent.empty() && parent != path) {
+    if (FsError err = makeDirs(parent, mode)) {
+      return err;
+    }
+  }
+  // Another process may have created it meanwhile; that is as good as creating it.
+  if (::mkdir(path.c_str(), mode) != 0 && !isDirectory(path)) {
+    return describe("mkdir", path, errno);
+  }
+  return std::nullopt;
+}
+
+FileReplacement::FileReplacement(std::string path, unsigned mode) : path_(std::move(path)) {
+  fd_ = createTemp(path_, mode, &tmp_, &openError_);
+}
+
+FileReplacement::~FileReplacement() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    ::unlink(tmp_.c_str());
+  }
+}
+
+FsError FileReplacement::write(const char* data, size_t size) {
+  if (fd_ < 0) {
+    return openError_ ? openError_ : describe("write", tmp_, EBADF);
+  }
+  return writeAll(fd_, data, size, tmp_);
+}
+
+FsError FileReplacement::commit() {
+  if (fd_ < 0) {
+    return openError_ ? openError_ : describe("close", tmp_, EBADF);
+  }
+  FsError err;
+  if (::fsync(fd_) != 0) {
+    err = describe("sync", tmp_, errno);
+  }
+  if (::close(fd_) != 0 && !err) {
+    err = describe("close", tmp_, errno);
+  }
+  fd_ = -1;
+  if (!err && ::rename(tmp_.c_str(), path_.c_str()) != 0) {
+    err = describe("rename", tmp_, errno);
+  }
+  if (err) {
+    ::unlink(tmp_.c_str());
+  }
+  return err;
+}
+
+std::optional<std::string> readFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return std::nullopt;
+  }
+  std::string content;
+  char buf[16384];
+  for (;;) {
+    ssize_t n = readRetrying(fd, buf, sizeof buf);
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) {
+      break;
+    }
+    content.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return content;
+}
+
+}  // namespace platform

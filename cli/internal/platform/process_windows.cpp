@@ -1,0 +1,165 @@
+#include "cli/internal/platform/process.h"
+
+#include <cstdlib>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "cli/internal/platform/commandline.h"
+#include "cli/internal/platform/win32.h"
+
+namespace platform {
+namespace {
+
+using win32::narrow;
+using win32::widen;
+
+bool isFile(const std::string& path) {
+  DWORD attributes = GetFileAttributesW(widen(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+std::string envOr(const char* name, const char* fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+// `base` as it is when it names an extension, then with each of PATHEXT's.
+std::optional<std::string> withExtension(const std::string& base) {
+  const size_t dot = base.find_last_of(".\\/");
+  if (dot != std::string::npos && base[dot] == '.' && isFile(base)) {
+    return base;
+  }
+  for (const std::string& ext : splitList(envOr("PATHEXT", ".COM;.EXE;.BAT;.CMD"))) {
+    if (isFile(base + ext)) {
+      return base + ext;
+    }
+  }
+  return std::nullopt;
+}
+
+// Closes the handles it holds when it goes out of scope.
+struct Handles {
+  std::vector<HANDLE> owned;
+  ~Handles() {
+    for (HANDLE h : owned) {
+      CloseHandle(h);
+    }
+  }
+  HANDLE keep(HANDLE h) {
+    if (h != nullptr && h != INVALID_HANDLE_VALUE) {
+      owned.push_back(h);
+    }
+    return h;
+  }
+};
+
+HANDLE openNul(DWORD access) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  return CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
+                     nullptr);
+}
+
+HANDLE inheritableCopy(HANDLE h) {
+  HANDLE copy = nullptr;
+  if (h == nullptr || h == INVALID_HANDLE_VALUE ||
+      !DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &copy, 0, TRUE,
+                       DUPLICATE_SAME_ACCESS)) {
+    return openNul(GENERIC_WRITE);
+  }
+  return copy;
+}
+
+HANDLE childStream(Output output, DWORD standard, HANDLE capture, Handles& handles) {
+  switch (output) {
+    case Output::Inherit:
+      return handles.keep(inheritableCopy(GetStdHandle(standard)));
+    case Output::Discard:
+      return handles.keep(openNul(GENERIC_WRITE));
+    case Output::Capture:
+      return capture;
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+std::string readAll(HANDLE pipe) {
+  std::string out;
+  char buf[4096];
+  DWORD n = 0;
+  while (ReadFile(pipe, buf, sizeof buf, &n, nullptr) && n > 0) {
+    out.append(buf, n);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> findProgram(const std::string& name) {
+  if (name.empty()) {
+    return std::nullopt;
+  }
+  if (name.find_first_of("/\\:") != std::string::npos) {
+    return withExtension(name);
+  }
+  for (const std::string& dir : splitList(envOr("PATH", ""))) {
+    const bool separated = dir.back() == '\\' || dir.back() == '/';
+    if (auto found = withExtension(separated ? dir + name : dir + "\\" + name)) {
+      return found;
+    }
+  }
+  return std::nullopt;
+}
+
+ProgramResult runProgram(const ProgramSpec& spec) {
+  ProgramResult result;
+  const std::string name = spec.argv.empty() ? "" : spec.argv.front();
+  auto program = findProgram(name);
+  if (!program) {
+    result.error = fmt::format("exec: \"{}\": executable file not found in %PATH%", name);
+    return result;
+  }
+  Handles handles;
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
+  if (spec.out == Output::Capture) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
+      result.error = fmt::format("pipe: {}", win32::errorText(GetLastError()));
+      return result;
+    }
+    handles.keep(readEnd);
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = handles.keep(openNul(GENERIC_READ));
+  startup.hStdOutput = childStream(spec.out, STD_OUTPUT_HANDLE, writeEnd, handles);
+  startup.hStdError = childStream(spec.err, STD_ERROR_HANDLE, nullptr, handles);
+  std::wstring commandLine = widen(quoteCommandLine(spec.argv));
+  PROCESS_INFORMATION process{};
+  BOOL started = CreateProcessW(widen(*program).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, &process);
+  const DWORD startError = GetLastError();
+  if (writeEnd != nullptr) {
+    CloseHandle(writeEnd);
+  }
+  if (!started) {
+    result.error = fmt::format("fork/exec {}: {}", *program, win32::errorText(startError));
+    return result;
+  }
+  CloseHandle(process.hThread);
+  if (spec.out == Output::Capture) {
+    result.output = readAll(readEnd);
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hProcess);
+  if (code != 0) {
+    result.error = fmt::format("exit status {}", code);
+  }
+  return result;
+}
+
+}  // namespace platform

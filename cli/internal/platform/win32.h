@@ -1,0 +1,51 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Helpers the Windows implementations share: text between UTF-8 and the UTF-16 of the wide
+// API, the system's error texts, and the handle behind a C runtime descriptor.
+namespace platform::win32 {
+
+std::wstring widen(std::string_view utf8);
+std::string narrow(std::wstring_view utf16);
+
+// The system's text for an error code, without the trailing line break.
+std::string errorText(DWORD code);
+// "op path: reason", the shape of a failed file operation, for an error code.
+std::string describe(std::string_view op, std::string_view path, DWORD code);
+
+// The handle behind a C runtime descriptor; INVALID_HANDLE_VALUE when there is none.
+HANDLE handleOf(int fd);
+// A C runtime descriptor taking over `handle` (closed on failure); -1 on failure.
+int adoptHandle(HANDLE handle, int flags);
+
+// Security attributes giving only the current user access (the owner-only modes of POSIX);
+// inherited by what is created inside a directory made with them.
+class OwnerOnly {
+ public:
+  OwnerOnly();
+  ~OwnerOnly();
+  OwnerOnly(const OwnerOnly&) = delete;
+  OwnerOnly& operator=(const OwnerOnly&) = delete;
+
+  // nullptr (the default security) when the descriptor could not be built.
+  SECURITY_ATTRIBUTES* attributes() { return ready_ ? &attributes_ : nullptr; }
+
+ private:
+  SECURITY_ATTRIBUTES attributes_{};
+  SECURITY_DESCRIPTOR descriptor_{};
+  void* acl_ = nullptr;
+  void* user_ = nullptr;
+  bool ready_ = false;
+};
+
+// Whether a POSIX mode gives nobody but the owner any access.
+inline bool ownerOnly(unsigned mode) {
+  return (mode & 077) == 0;
+}
+
+}  // namespace platform::win32
