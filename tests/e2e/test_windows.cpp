@@ -25,6 +25,17 @@ std::string windowsExecutable() {
   return exe != nullptr ? exe : "";
 }
 
+// What a directory holds besides the folders wine itself keeps there ("wine-*").
+std::vector<std::string> namesOfOurOwn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (std::string& name : testfiles::namesIn(dir)) {
+    if (!name.starts_with("wine-")) {
+      names.push_back(std::move(name));
+    }
+  }
+  return names;
+}
+
 class WindowsTest : public e2e::Test {
  protected:
   void SetUp() override {
@@ -59,7 +70,7 @@ TEST_F(WindowsTest, UpdateReplacesTheRunningExecutableByRenames) {
             (std::vector<std::string>{"task.exe", "task.exe.old"}));
   EXPECT_EQ(testfiles::readFile(exe), testfiles::readFile(stub));
   EXPECT_EQ(testfiles::readFile(exe + ".old"), testfiles::readFile(windowsExecutable()));
-  EXPECT_TRUE(testfiles::namesIn(tmpDir()).empty());
+  EXPECT_EQ(namesOfOurOwn(tmpDir()), std::vector<std::string>{});
   EXPECT_EQ(readConfigJson()["update_latest_version"], kStubVersion);
 
   auto next = run({"version"}, "", {{"TASK_WINDOWS_EXE", exe}});
@@ -71,7 +82,8 @@ TEST_F(WindowsTest, TextPassesAsUTF8WithPlainLineFeeds) {
   signIn();
   auto added = run({"add", "Café ☕ 日本"});
   ASSERT_EQ(added.status, 0) << added.err;
-  EXPECT_TRUE(added.out.starts_with("Created task: Café ☕ 日本\n")) << added.out;
+  EXPECT_TRUE(added.out.starts_with("Created task: Café ☕ 日本 (")) << added.out;
+  EXPECT_EQ(added.out.find('\r'), std::string::npos) << added.out;
   EXPECT_EQ(server().actionCalls("task.add").at(0).data["title"], "Café ☕ 日本");
 }
 
