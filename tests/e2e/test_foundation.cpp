@@ -207,4 +207,16 @@ TEST_F(FoundationTest, ACorruptConfigReadsAsSignedOut) {
   }
 }
 
+// The configuration's location depends on the home directory; without one the command stops
+// at the first need of it, with one unstyled line.
+TEST_F(FoundationTest, AnUnknownHomeDirectoryEndsTheCommand) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"show", "t1"}, {"alias", "list"}}) {
+    auto r = run(args, "", {{"HOME", ""}});
+    EXPECT_EQ(r.status, 1) << args[0];
+    EXPECT_EQ(r.err, "Error: cannot determine home directory: $HOME is not defined\n") << args[0];
+    EXPECT_EQ(r.out, "") << args[0];
+  }
+}
+
 }  // namespace

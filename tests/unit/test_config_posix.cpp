@@ -180,14 +180,20 @@ TEST_F(ConfigTest, SaveFailsWhenTheDirectoryCannotBeCreated) {
   EXPECT_NE(err->find("mkdir"), std::string::npos) << *err;
 }
 
-TEST_F(ConfigTest, UnknownHomeDirectoryEndsTheProcess) {
-  EXPECT_EXIT(
-      {
-        unsetenv("HOME");
-        config::configDir();
-      },
-      ::testing::ExitedWithCode(1),
-      "^Error: cannot determine home directory: \\$HOME is not defined\n$");
+TEST_F(ConfigTest, UnknownHomeDirectoryStopsEveryOperationThatNeedsThePath) {
+  unsetenv("HOME");
+  for (const auto& operation : std::vector<std::function<void()>>{
+           [] { config::configDir(); },
+           [] { config::Save(config::Config{}); },
+           [] { config::loadFromDisk(); },
+       }) {
+    try {
+      operation();
+      ADD_FAILURE() << "no HomeUnknown";
+    } catch (const config::HomeUnknown& e) {
+      EXPECT_STREQ(e.what(), "cannot determine home directory: $HOME is not defined");
+    }
+  }
 }
 
 TEST_F(ConfigTest, SetAliasLowerCasesTheName) {

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/internal/cmd/serve/tools.h"
+#include "cli/internal/platform/tempdir.h"
 #include "tests/support/fakeservice.h"
 #include "tests/support/files.h"
 
@@ -194,10 +195,9 @@ TEST(McpToolCalls, ShowTaskWithoutAttachmentListStillAnswers) {
 
 TEST(McpToolCalls, UploadSendsTheFileToTheTicketAndReportsOnStandardError) {
   FakeWorld world;
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("mcp-upload-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const std::string path = (dir / "notes.txt").string();
+  platform::TempDir dir("mcp-upload-");
+  ASSERT_FALSE(dir.openError());
+  const std::string path = (std::filesystem::path(dir.path()) / "notes.txt").string();
   testfiles::writeFile(path, "hello");
   world.service->reply("file.upload", {{"upload_url", "https://storage.test/put/f1"},
                                        {"file_id", "f1"},
@@ -215,12 +215,13 @@ TEST(McpToolCalls, UploadSendsTheFileToTheTicketAndReportsOnStandardError) {
   EXPECT_EQ(confirm[0].data["size"], 5);
   EXPECT_NE(world.err.str().find("Uploading notes.txt (5 B)..."), std::string::npos);
   EXPECT_TRUE(world.out.str().empty());
-  std::filesystem::remove_all(dir);
 }
 
 TEST(McpToolCalls, DownloadFetchesTheStorageURLIntoTheTemporaryDirectory) {
   FakeWorld world;
-  const std::string task = "t-" + std::to_string(::getpid());
+  // A task name no other run uses at the same time: the target lies in the shared temp folder.
+  platform::TempDir unique("mcp-download-");
+  const std::string task = std::filesystem::path(unique.path()).filename().string();
   world.service->reply("file.url", {{"url", "https://storage.test/get/f1"}, {"filename", "a.txt"}});
   world.service->page("https://storage.test/get/f1", "hello");
   mcp::CallResult result =

@@ -30,6 +30,8 @@ void addBoardCommand(command::Command& root, const Deps& deps) {
   board.boolFlag("mine", 'm', "Show only tasks assigned to me");
   board.flagCompletion("project", completeProjectAliases(deps));
   board.run = withDeps(deps, boardCommand);
+  // The board checks for updates itself, in the background.
+  board.marks.insert(kSkipsUpdateCheck);
 }
 
 }  // namespace cmd

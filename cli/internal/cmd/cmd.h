@@ -12,6 +12,13 @@
 // The `task` command tree: one source file per command family.
 namespace cmd {
 
+// Marks (command::Command::marks) by which a command skips a step of the root's pre-run
+// hook: the daily update check, and asking a signed-in user without a handle for one.
+inline constexpr const char* kSkipsUpdateCheck = "skips-update-check";
+inline constexpr const char* kSkipsOnboarding = "skips-onboarding";
+// Both marks.
+void skipsPreRun(command::Command& c);
+
 // Runs the command tree on the process arguments; ends the process with status 1 when it
 // reports an error.
 void Execute(int argc, char** argv);

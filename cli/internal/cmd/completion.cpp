@@ -115,6 +115,7 @@ void addCompletionCommand(command::Command& root) {
   completion.args = command::ExactArgs(1);
   completion.validArgs = {"bash", "zsh", "fish"};
   completion.run = printCompletionScript;
+  skipsPreRun(completion);
 }
 
 command::CompleteFunc completeTaskIDs(const Deps& deps) {

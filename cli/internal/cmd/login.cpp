@@ -80,8 +80,14 @@ void addLoginCommands(command::Command& root, const Deps& deps) {
   auto& loginCmd = root.addCommand("login", "Login with email verification");
   loginCmd.stringFlag("email", 'e', "", "Email address");
   loginCmd.run = withDeps(deps, login);
-  root.addCommand("logout", "Logout and clear stored credentials").run = logout;
-  root.addCommand("whoami", "Show the currently signed-in user").run = withDeps(deps, whoami);
+  auto& logoutCmd = root.addCommand("logout", "Logout and clear stored credentials");
+  logoutCmd.run = logout;
+  auto& whoamiCmd = root.addCommand("whoami", "Show the currently signed-in user");
+  whoamiCmd.run = withDeps(deps, whoami);
+  // Signing in and out, and asking who is signed in, never stop to ask for a handle.
+  for (command::Command* c : {&loginCmd, &logoutCmd, &whoamiCmd}) {
+    c->marks.insert(kSkipsOnboarding);
+  }
 }
 
 }  // namespace cmd

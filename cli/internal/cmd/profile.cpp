@@ -45,6 +45,9 @@ void addProfileCommands(command::Command& root, const Deps& deps) {
   auto& set = profile.addCommand("set [handle]", "Set your global handle (e.g. @tovi)");
   set.args = command::MaximumNArgs(1);
   set.run = withDeps(deps, setHandle);
+  // The handle is what these show and set: asking for it first would be in the way.
+  profile.marks.insert(kSkipsOnboarding);
+  set.marks.insert(kSkipsOnboarding);
 }
 
 }  // namespace cmd

@@ -1,6 +1,5 @@
 #include <cstdlib>
 #include <iostream>
-#include <set>
 
 #include "cli/internal/api/actions.h"
 #include "cli/internal/api/client.h"
@@ -13,14 +12,6 @@
 namespace cmd {
 
 namespace {
-
-// Commands that must start without touching the release manifest.
-const std::set<std::string> kNoUpdateCheck = {"version",    "update", "serve", "completion",
-                                              "__complete", "board",  "task"};
-// Commands that never ask for a handle.
-const std::set<std::string> kNoOnboarding = {"login",  "version", "completion", "serve",
-                                             "update", "help",    "__complete", "profile",
-                                             "set",    "logout",  "whoami"};
 
 // Asks the signed-in user for a handle until the service accepts one.
 void promptForHandle(const api::Client& client) {
@@ -50,10 +41,9 @@ void onboardHandle(const Deps& deps) {
 }
 
 void preRun(const Deps& deps, command::Command& c) {
-  const auto name = c.name();
-  if (!kNoUpdateCheck.count(name))
+  if (!c.marks.count(kSkipsUpdateCheck))
     checkForUpdates(deps);
-  if (!kNoOnboarding.count(name))
+  if (!c.marks.count(kSkipsOnboarding))
     onboardHandle(deps);
 }
 
@@ -78,8 +68,15 @@ void fail(std::string_view message) {
   throw command::Exit{1};
 }
 
+void skipsPreRun(command::Command& c) {
+  c.marks.insert(kSkipsUpdateCheck);
+  c.marks.insert(kSkipsOnboarding);
+}
+
 std::unique_ptr<command::Command> newRootCommand(const Deps& deps) {
   auto root = std::make_unique<command::Command>("task", "CLI for managing personal tasks");
+  // The board opens at once: its own update check runs in the background.
+  root->marks.insert(kSkipsUpdateCheck);
   root->run = withDeps(deps, openBoard);
   root->persistentPreRun = [&deps](command::Command& c, const std::vector<std::string>&) {
     preRun(deps, c);
@@ -100,6 +97,9 @@ std::unique_ptr<command::Command> newRootCommand(const Deps& deps) {
   addCompletionCommand(*root);
   addVersionCommands(*root, deps);
   addAdminCommands(*root);
+  command::installBuiltins(*root, deps.out);
+  root->findChild("help")->marks.insert(kSkipsOnboarding);
+  skipsPreRun(*root->findChild("__complete"));
   return root;
 }
 
@@ -109,7 +109,14 @@ void Execute(int argc, char** argv) {
   static const Deps& deps = *new Deps(realDeps());
   auto root = newRootCommand(deps);
   std::vector<std::string> args(argv + 1, argv + argc);
-  const int status = command::Execute(*root, args, std::cout, std::cerr);
+  int status = 0;
+  try {
+    status = command::Execute(*root, args, std::cout, std::cerr);
+  } catch (const config::HomeUnknown& e) {
+    // Unstyled: it may come before anything else has been decided.
+    std::cerr << "Error: " << e.what() << "\n";
+    status = 1;
+  }
   std::cout.flush();
   if (status != 0)
     std::exit(status);

@@ -33,6 +33,7 @@ void addServeCommand(command::Command& root, const Deps& deps) {
   serve.longHelp =
       "Starts a Model Context Protocol (MCP) server over stdio, exposing task management tools "
       "to AI assistants like Claude Code.";
+  skipsPreRun(serve);
   serve.run = [&deps](command::Command&, const std::vector<std::string>&) {
     return runMCPServer(deps);
   };

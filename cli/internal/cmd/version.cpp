@@ -55,9 +55,12 @@ std::optional<std::string> updateToLatest(const Deps& deps, command::Command&,
 }  // namespace
 
 void addVersionCommands(command::Command& root, const Deps& deps) {
-  root.addCommand("version", "Show CLI version").run = showVersion;
-  root.addCommand("update", "Update CLI to the latest version").run =
-      withDeps(deps, updateToLatest);
+  auto& version = root.addCommand("version", "Show CLI version");
+  version.run = showVersion;
+  skipsPreRun(version);
+  auto& update = root.addCommand("update", "Update CLI to the latest version");
+  update.run = withDeps(deps, updateToLatest);
+  skipsPreRun(update);
 }
 
 }  // namespace cmd

@@ -62,3 +62,11 @@ Command& installBuiltins(Command& root, std::ostream& out) {
 }
 
 }  // namespace command::detail
+
+namespace command {
+
+void installBuiltins(Command& root, std::ostream& out) {
+  detail::installBuiltins(root, out);
+}
+
+}  // namespace command

@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,7 @@ class Command {
   HookFunc persistentPreRun;           // runs before the handler of this command and descendants
   HookFunc persistentPostRun;          // runs after a handler that succeeded
   CompleteFunc completeArgs;           // candidates for positional arguments
+  std::set<std::string> marks;         // what the program says of the command; never read here
 
   // Adds a child and returns it.
   Command& addCommand(std::string use, std::string shortHelp);
@@ -146,6 +148,10 @@ std::optional<std::vector<std::string>> splitCSV(const std::string& value);
 // The completion script of a shell ("bash", "zsh" or "fish", exactly) for the tree: it asks
 // the program's `__complete` for candidates at each Tab. nullopt for any other shell.
 std::optional<std::string> completionScript(const Command& root, const std::string& shell);
+
+// Adds the built-in `help` and hidden `__complete` commands to the root when missing, bound to
+// `out` (Execute does so too, with its own stream), so that a program may mark them.
+void installBuiltins(Command& root, std::ostream& out);
 
 // Runs the tree on the arguments (program name excluded): parses, validates, runs hooks and
 // the handler, and serves `help` and `__complete`. Help goes to `out`; errors to `err`.

@@ -2,12 +2,10 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <mutex>
 
-#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "cli/internal/jsonenc/jsonenc.h"
@@ -83,8 +81,7 @@ std::string configDir() {
   std::string why;
   std::optional<std::string> home = platform::homeDir(&why);
   if (!home) {
-    fmt::print(stderr, "Error: cannot determine home directory: {}\n", why);
-    std::exit(1);
+    throw HomeUnknown("cannot determine home directory: " + why);
   }
   return (std::filesystem::path(*home) / ".config" / "varnow").string();
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -21,7 +22,13 @@ struct Config {
 // An operation's failure: the platform's error text. Empty optional = success.
 using Error = std::optional<std::string>;
 
-// ~/.config/varnow; ends the process with status 1 when the home directory is unknown.
+// Thrown by every operation that needs the file's path when the home directory is unknown;
+// the command cannot go on (what() is "cannot determine home directory: <reason>").
+struct HomeUnknown : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// ~/.config/varnow; throws HomeUnknown when the home directory is unknown.
 std::string configDir();
 std::string configFile();
 
