@@ -93,7 +93,7 @@ void handleActionCall(Context& ctx, Exchange& ex) {
   auto& [name, data] = *envelope;
   ex.setAction(name, data);
   if (auto scripted = ctx.controls.takeScriptedReply(name)) {
-    ex.reply(scripted->status, scripted->contentType, scripted->body);
+    ex.replyScripted(*scripted);
     return;
   }
   const Action* action = findAction(name);

@@ -22,14 +22,15 @@ struct RecordedRequest {
   std::string method;
   std::string path;
   std::string query;
-  Headers headers;      // names lower-cased
-  std::string body;     // the body when it was read whole; empty when it was streamed
-  std::string action;   // the envelope's action, for action calls
-  nlohmann::json data;  // the envelope's data, for action calls; null otherwise
+  Headers headers;          // names lower-cased
+  std::string body;         // the body when it was read whole; empty when it was streamed
+  std::string action;       // the envelope's action, for action calls
+  nlohmann::json data;      // the envelope's data, for action calls; null otherwise
+  uint64_t connection = 0;  // the connection it came on, numbered from 0 as they were accepted
 };
 
 struct ScriptedReply {
-  int status = 200;
+  int status = 200;  // 0: the connection is closed without any answer
   std::string body;
   std::string contentType = "application/json";
 };

@@ -5,15 +5,15 @@
 
 namespace devserver {
 
-Exchange::Exchange(TlsStream& stream, HttpRequest request, std::string buffered, Controls& controls)
+Exchange::Exchange(TlsStream& stream, HttpRequest request, std::string buffered, Controls& controls,
+                   uint64_t connection, bool mayKeepOpen)
     : stream_(stream),
       request_(std::move(request)),
       buffered_(std::move(buffered)),
       controls_(controls),
-      bodyLeft_(request_.contentLength) {
-  if (static_cast<int64_t>(buffered_.size()) > bodyLeft_) {
-    buffered_.resize(static_cast<size_t>(bodyLeft_));
-  }
+      bodyLeft_(request_.contentLength),
+      mayKeepOpen_(mayKeepOpen && request_.keepAlive) {
+  record_.connection = connection;
   record_.method = request_.method;
   record_.path = request_.path;
   record_.query = request_.query;
@@ -76,13 +76,16 @@ void Exchange::setAction(std::string action, nlohmann::json data) {
 
 void Exchange::reply(int status, std::string_view contentType, std::string_view body,
                      const Headers& extra) {
-  if (beginReply(status, contentType, static_cast<int64_t>(body.size()), extra)) {
-    writeBody(body.data(), body.size());
-  }
+  sendHead(status, contentType, static_cast<int64_t>(body.size()), extra, body);
 }
 
 bool Exchange::beginReply(int status, std::string_view contentType, int64_t length,
                           const Headers& extra) {
+  return sendHead(status, contentType, length, extra, {});
+}
+
+bool Exchange::sendHead(int status, std::string_view contentType, int64_t length,
+                        const Headers& extra, std::string_view body) {
   if (replied_) {
     return false;
   }
@@ -95,7 +98,20 @@ bool Exchange::beginReply(int status, std::string_view contentType, int64_t leng
   if (delay.count() > 0 && !controls_.pause(delay)) {
     return false;
   }
-  return stream_.writeAll(responseHead(status, contentType, length, extra));
+  keptOpen_ = mayKeepOpen_ && bodyLeft_ == 0;
+  // Head and body in one write: a small body sent on its own would wait for the client to
+  // acknowledge the head.
+  return stream_.writeAll(responseHead(status, contentType, length, keptOpen_, extra) +
+                          std::string(body));
+}
+
+void Exchange::replyScripted(const ScriptedReply& scripted) {
+  if (scripted.status != 0) {
+    reply(scripted.status, scripted.contentType, scripted.body);
+  } else if (!replied_) {
+    replied_ = true;
+    controls_.record(record_);
+  }
 }
 
 bool Exchange::writeBody(const char* data, size_t size) {

@@ -18,8 +18,11 @@ namespace devserver {
 
 class Exchange {
  public:
-  // `buffered` holds body bytes that arrived together with the head.
-  Exchange(TlsStream& stream, HttpRequest request, std::string buffered, Controls& controls);
+  // `buffered` holds body bytes that arrived together with the head. `connection` numbers the
+  // connection for the request log; `mayKeepOpen` tells whether the server would take another
+  // request on it.
+  Exchange(TlsStream& stream, HttpRequest request, std::string buffered, Controls& controls,
+           uint64_t connection, bool mayKeepOpen);
 
   const HttpRequest& request() const { return request_; }
 
@@ -38,10 +41,18 @@ class Exchange {
   bool beginReply(int status, std::string_view contentType, int64_t length,
                   const Headers& extra = {});
   bool writeBody(const char* data, size_t size);
+  // A test's scripted reply; one of status 0 hangs up without answering.
+  void replyScripted(const ScriptedReply& scripted);
   bool replied() const { return replied_; }
+  // Whether the reply left the connection open for the client's next request: only when the
+  // request's body was read to its end before the reply began.
+  bool keptOpen() const { return keptOpen_; }
 
  private:
   void sendContinue();
+  // Sends the head, and with it the first bytes of the body when they are at hand.
+  bool sendHead(int status, std::string_view contentType, int64_t length, const Headers& extra,
+                std::string_view body);
 
   TlsStream& stream_;
   HttpRequest request_;
@@ -49,8 +60,10 @@ class Exchange {
   Controls& controls_;
   RecordedRequest record_;
   int64_t bodyLeft_;
+  bool mayKeepOpen_;
   bool continueSent_ = false;
   bool replied_ = false;
+  bool keptOpen_ = false;
 };
 
 }  // namespace devserver

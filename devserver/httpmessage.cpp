@@ -91,6 +91,7 @@ std::optional<HeadError> parseRequestLine(std::string_view line, HttpRequest& re
   if (version != "HTTP/1.1" && version != "HTTP/1.0") {
     return HeadError{505, "Unsupported HTTP version"};
   }
+  req.keepAlive = version == "HTTP/1.1";
   req.method = method;
   req.target = target;
   size_t q = target.find('?');
@@ -111,6 +112,9 @@ std::optional<HeadError> applyFraming(HttpRequest& req,
       return HeadError{400, "Invalid Content-Length"};
     }
     req.contentLength = *n;
+  }
+  if (lower(req.header("connection")).find("close") != std::string::npos) {
+    req.keepAlive = false;
   }
   auto expect = req.headers.find("expect");
   if (expect != req.headers.end()) {
@@ -212,13 +216,14 @@ std::string_view reasonPhrase(int status) {
   }
 }
 
-std::string responseHead(int status, std::string_view contentType, int64_t length,
+std::string responseHead(int status, std::string_view contentType, int64_t length, bool keepOpen,
                          const Headers& extra) {
   std::string head = fmt::format("HTTP/1.1 {} {}\r\n", status, reasonPhrase(status));
   if (!contentType.empty()) {
     head += fmt::format("Content-Type: {}\r\n", contentType);
   }
-  head += fmt::format("Content-Length: {}\r\nConnection: close\r\n", length);
+  head += fmt::format("Content-Length: {}\r\nConnection: {}\r\n", length,
+                      keepOpen ? "keep-alive" : "close");
   for (const auto& [name, value] : extra) {
     head += fmt::format("{}: {}\r\n", name, value);
   }

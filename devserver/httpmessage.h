@@ -24,6 +24,7 @@ struct HttpRequest {
   Headers headers;
   int64_t contentLength = 0;
   bool expectContinue = false;
+  bool keepAlive = false;  // HTTP/1.1 without "Connection: close": the client may send more
 
   // The header's value, "" when absent.
   std::string header(const std::string& lowerName) const;
@@ -38,8 +39,9 @@ struct HeadError {
 // Parses a request head: the text before the empty line that ends it, lines ending in CRLF.
 std::variant<HttpRequest, HeadError> parseHead(std::string_view head);
 
-// The reply head for a body of `length` bytes; every reply closes the connection.
-std::string responseHead(int status, std::string_view contentType, int64_t length,
+// The reply head for a body of `length` bytes. `keepOpen` tells the client whether the
+// connection stays open for its next request.
+std::string responseHead(int status, std::string_view contentType, int64_t length, bool keepOpen,
                          const Headers& extra = {});
 
 std::string_view reasonPhrase(int status);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace devserver {
@@ -12,6 +13,10 @@ struct Options {
   std::string dbPath = ":memory:";
   std::string dataDir;    // where stored files live
   std::string codesFile;  // each sign-in code is appended here as "<email> <code>"; "" = none
+  // A connection is kept open for further requests until it has been idle this long, or has
+  // carried this many requests.
+  std::chrono::milliseconds idleTimeout{15000};
+  int maxRequestsPerConnection = 100;
 };
 
 }  // namespace devserver

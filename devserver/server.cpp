@@ -2,10 +2,12 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -25,16 +27,19 @@ namespace devserver {
 
 namespace {
 
-// A client that sends nothing for this long loses its connection.
+// A client that stops in the middle of a request for this long loses its connection.
 constexpr int kIdleSeconds = 30;
 // After the reply, unread input is discarded for at most this long before closing, so the
 // client is not reset while it is still sending a body the server did not want.
 constexpr int kLingerMillis = 1000;
 
-void setIdleTimeouts(int fd) {
+void setSocketOptions(int fd) {
   timeval tv{kIdleSeconds, 0};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  // A reply's last small piece goes out at once instead of waiting for an acknowledgement.
+  int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
 void discardInput(int fd) {
@@ -53,14 +58,17 @@ void discardInput(int fd) {
 
 void replyToBadHead(TlsStream& tls, const HeadError& error) {
   std::string body = errorBody(error.message);
-  tls.writeAll(responseHead(error.status, "application/json", static_cast<int64_t>(body.size())) +
-               body);
+  tls.writeAll(
+      responseHead(error.status, "application/json", static_cast<int64_t>(body.size()), false) +
+      body);
 }
 
 }  // namespace
 
 Server::Server(Options options)
-    : options_(std::move(options)), db_(std::make_unique<Database>(options_.dbPath)) {
+    : options_(std::move(options)),
+      db_(std::make_unique<Database>(options_.dbPath)),
+      idleMillis_(options_.idleTimeout.count()) {
   for (const Family& family : families()) {
     if (!family.schema.empty()) {
       db_->script(family.schema);
@@ -155,11 +163,19 @@ void Server::startConnection(int fd) {
 }
 
 void Server::serveConnection(uint64_t id, int fd) {
-  setIdleTimeouts(fd);
+  setSocketOptions(fd);
   {
     TlsStream tls(*tls_, fd);
     if (tls.handshake()) {
-      serveRequest(tls);
+      std::string received;
+      for (int served = 1;; ++served) {
+        bool mayKeepOpen = served < options_.maxRequestsPerConnection;
+        if (!serveRequest(tls, received, id, mayKeepOpen) || stopping_ ||
+            (received.empty() &&
+             !tls.waitReadable(std::chrono::milliseconds(idleMillis_.load())))) {
+          break;
+        }
+      }
       tls.shutdown();
     }
   }
@@ -188,27 +204,33 @@ void Server::reapFinished() {
   }
 }
 
-void Server::serveRequest(TlsStream& tls) {
-  std::string received;
+bool Server::serveRequest(TlsStream& tls, std::string& received, uint64_t connection,
+                          bool mayKeepOpen) {
   size_t headEnd;
   char chunk[8192];
   while ((headEnd = received.find("\r\n\r\n")) == std::string::npos) {
     if (received.size() > kMaxHeadSize) {
       replyToBadHead(tls, {431, "Request header fields too large"});
-      return;
+      return false;
     }
     long n = tls.read(chunk, sizeof chunk);
     if (n <= 0) {
-      return;
+      return false;
     }
     received.append(chunk, static_cast<size_t>(n));
   }
   auto head = parseHead(std::string_view(received).substr(0, headEnd));
   if (const auto* error = std::get_if<HeadError>(&head)) {
     replyToBadHead(tls, *error);
-    return;
+    return false;
   }
-  Exchange ex(tls, std::move(std::get<HttpRequest>(head)), received.substr(headEnd + 4), controls_);
+  auto& request = std::get<HttpRequest>(head);
+  const size_t bodyStart = headEnd + 4;
+  const size_t buffered = static_cast<size_t>(
+      std::min<int64_t>(static_cast<int64_t>(received.size() - bodyStart), request.contentLength));
+  std::string body = received.substr(bodyStart, buffered);
+  received.erase(0, bodyStart + buffered);
+  Exchange ex(tls, std::move(request), std::move(body), controls_, connection, mayKeepOpen);
   try {
     dispatch(ex);
   } catch (const std::exception& e) {
@@ -218,11 +240,12 @@ void Server::serveRequest(TlsStream& tls) {
   if (!ex.replied()) {
     replyError(ex, 500, "Internal server error");
   }
+  return ex.keptOpen() && tls.ok();
 }
 
 void Server::dispatch(Exchange& ex) {
   if (auto scripted = controls_.takeScriptedReply(ex.request().path)) {
-    ex.reply(scripted->status, scripted->contentType, scripted->body);
+    ex.replyScripted(*scripted);
     return;
   }
   const Route* route = findRoute(ex.request().method, ex.request().path);
@@ -283,6 +306,10 @@ std::optional<std::string> Server::latestCode(const std::string& email) {
 
 void Server::advanceClock(std::chrono::seconds by) {
   controls_.advanceClock(by);
+}
+
+void Server::setIdleTimeout(std::chrono::milliseconds timeout) {
+  idleMillis_ = timeout.count();
 }
 
 }  // namespace devserver

@@ -61,6 +61,8 @@ class Server {
   std::optional<std::string> latestCode(const std::string& email);
   // Moves the service's clock on (code expiry, rate limits).
   void advanceClock(std::chrono::seconds by);
+  // How long an open connection may wait for its next request from now on.
+  void setIdleTimeout(std::chrono::milliseconds timeout);
   Database& db() { return *db_; }
 
  private:
@@ -73,7 +75,9 @@ class Server {
   void acceptLoop();
   void startConnection(int fd);
   void serveConnection(uint64_t id, int fd);
-  void serveRequest(TlsStream& tls);
+  // Serves one request, reading on from the bytes in `received` (which keeps what arrived
+  // beyond it); true when the connection stays open for another.
+  bool serveRequest(TlsStream& tls, std::string& received, uint64_t connection, bool mayKeepOpen);
   void dispatch(Exchange& ex);
   void finishConnection(uint64_t id, int fd);
   void reapFinished();
@@ -86,6 +90,7 @@ class Server {
   int listenFd_ = -1;
   std::thread acceptThread_;
   std::atomic<bool> stopping_{false};
+  std::atomic<int64_t> idleMillis_;
   bool running_ = false;
 
   std::mutex connectionsMutex_;

@@ -4,6 +4,8 @@
 #include <climits>
 #include <stdexcept>
 
+#include <poll.h>
+
 #include <fmt/format.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -78,6 +80,14 @@ long TlsStream::read(char* buf, size_t size) {
   }
   failed_ = true;
   return -1;
+}
+
+bool TlsStream::waitReadable(std::chrono::milliseconds timeout) {
+  if (failed_ || SSL_pending(ssl_) > 0) {
+    return true;
+  }
+  pollfd pfd{SSL_get_fd(ssl_), POLLIN, 0};
+  return ::poll(&pfd, 1, static_cast<int>(timeout.count())) != 0;
 }
 
 bool TlsStream::writeAll(const char* data, size_t size) {

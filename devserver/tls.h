@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -38,6 +39,10 @@ class TlsStream {
   long read(char* buf, size_t size);
   bool writeAll(const char* data, size_t size);
   bool writeAll(const std::string& data) { return writeAll(data.data(), data.size()); }
+  // Waits until there is something to read (or the peer has gone); false when `timeout`
+  // passed first.
+  bool waitReadable(std::chrono::milliseconds timeout);
+  bool ok() const { return !failed_; }
   // Sends the TLS close notification.
   void shutdown();
 

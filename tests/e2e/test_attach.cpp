@@ -1,5 +1,8 @@
 // task attach: upload, list, download and removal through the service's storage URLs.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -7,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "cli/internal/cmd/attach.h"
 #include "cli/internal/ui/styles.h"
 #include "tests/e2e/support/attachments.h"
 #include "tests/e2e/support/build.h"
@@ -140,6 +144,29 @@ TEST_F(AttachTest, ThePutCarriesTheTicketsTypeAndTheDeclaredLengthWithoutTheAPIK
   ASSERT_EQ(confirm.size(), 1u);
   EXPECT_EQ(confirm[0].data["size"], 12);
   EXPECT_EQ(confirm[0].data["filename"], "notes");
+}
+
+// Each command's exchanges (the update check's manifest, service calls, storage) go over one
+// connection; only the service calls carry the API key.
+TEST_F(AttachTest, OneCommandsExchangesShareAConnectionAndOnlyServiceCallsCarryTheKey) {
+  auto expectOneConnection = [this](const std::vector<std::string>& args, size_t storageCalls) {
+    server().clearRequests();
+    ASSERT_EQ(run(args).status, 0);
+    auto requests = server().requests();
+    ASSERT_GE(requests.size(), 2 + storageCalls);
+    size_t toStorage = 0;
+    for (const auto& r : requests) {
+      EXPECT_EQ(r.connection, requests[0].connection) << r.method << " " << r.path;
+      EXPECT_EQ(r.headers.count("x-api-key"), r.action.empty() ? 0u : 1u) << r.method << r.path;
+      toStorage += r.path.starts_with("/storage/") ? 1 : 0;
+    }
+    EXPECT_EQ(toStorage, storageCalls);
+  };
+  expectOneConnection({"attach", task_, localFile("notes", "twelve bytes")}, 1);
+  json list = files();
+  ASSERT_EQ(list.size(), 1u);
+  expectOneConnection({"attach", task_, "--get", list[0]["file_id"], "--out", inWorkDir("copy")},
+                      1);
 }
 
 TEST_F(AttachTest, APutRefusedWithAnXMLBodyReportsStatusAndBodyAndConfirmsNothing) {
@@ -310,6 +337,38 @@ TEST_F(AttachTest, AFailedDownloadLeavesTheTargetAsItWas) {
   EXPECT_EQ(firstLine(run({"attach", task_, "--get", fileId}).err),
             "Error: no download URL returned");
   EXPECT_TRUE(fs::is_empty(workDir()));
+}
+
+// A download has no limit as a whole, but a storage that stops answering, or that never
+// completes the connection, ends it (with limits made short for the test).
+TEST_F(AttachTest, AStalledOrUnreachableStorageEndsTheDownload) {
+  std::string fileId = upload(localFile("x.txt", "content"));
+  std::string url = actionData("file.url", {{"task_id", task_}, {"file_id", fileId}}, key_)["url"];
+  std::string path = url.substr(url.find('/', std::string("https://").size()));
+  server().setDelay(path.substr(0, path.find('?')), std::chrono::seconds(20));
+  const cmd::DownloadLimits limits{std::chrono::milliseconds(300), std::chrono::milliseconds(300)};
+  cmd::Download stalled =
+      cmd::downloadFile(*net::defaultTransport(), url, inWorkDir("x.txt"), limits);
+  ASSERT_TRUE(stalled.error);
+  EXPECT_EQ(*stalled.error, "download failed: no data moved for 0.3 seconds");
+
+  // Takes the connection but never answers the TLS handshake.
+  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof addr;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), size), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &size), 0);
+  std::string silent = fmt::format("https://127.0.0.1:{}/storage/x", ntohs(addr.sin_port));
+  cmd::Download unreachable =
+      cmd::downloadFile(*net::defaultTransport(), silent, inWorkDir("x.txt"),
+                        {std::chrono::milliseconds(300), std::chrono::seconds(60)});
+  ::close(listener);
+  ASSERT_TRUE(unreachable.error);
+  EXPECT_EQ(unreachable.error->rfind("download failed: ", 0), 0u) << *unreachable.error;
+  EXPECT_FALSE(fs::exists(inWorkDir("x.txt")));
 }
 
 TEST_F(AttachTest, ServiceRefusalsAreShownUnchanged) {

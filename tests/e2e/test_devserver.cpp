@@ -188,6 +188,8 @@ std::string statusLine(const std::string& answer) {
 }
 
 TEST_F(DevserverTest, MalformedRequestsGetErrorsAndTheServerCarriesOn) {
+  // Each answer is read to the connection's end; a connection left open ends soon.
+  server().setIdleTimeout(std::chrono::milliseconds(50));
   struct Case {
     std::string request;
     std::string statusLine;
@@ -218,6 +220,37 @@ TEST_F(DevserverTest, MalformedRequestsGetErrorsAndTheServerCarriesOn) {
   sendOverTls("POST / HTTP/1.1\r\nContent-Length: 50\r\n\r\n{\"act", false);
 
   EXPECT_EQ(postAction("user.login", R"({"email":"ana@example.com"})").status, 200);
+}
+
+TEST_F(DevserverTest, KeepsAConnectionOpenForFurtherRequestsUpToItsBound) {
+  const std::string get = "GET /nowhere HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  std::string pipelined;
+  for (int i = 0; i < 101; ++i) {
+    pipelined += get;
+  }
+  std::string answer = sendOverTls(pipelined);
+  auto count = [&answer](const std::string& text) {
+    size_t n = 0;
+    for (size_t at = answer.find(text); at != std::string::npos; at = answer.find(text, at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  EXPECT_EQ(count("HTTP/1.1 404 Not Found\r\n"), 100u);
+  EXPECT_EQ(count("Connection: keep-alive\r\n"), 99u);
+  EXPECT_EQ(count("Connection: close\r\n"), 1u);
+  EXPECT_GT(answer.find("Connection: close\r\n"), answer.rfind("Connection: keep-alive\r\n"));
+  auto requests = server().requests();
+  ASSERT_EQ(requests.size(), 100u);
+  EXPECT_EQ(requests.front().connection, requests.back().connection);
+
+  // A client that says it is done, and one speaking HTTP/1.0, get their answer and the end.
+  for (std::string request : {"GET /nowhere HTTP/1.1\r\nConnection: close\r\n\r\n" + get,
+                              "GET /nowhere HTTP/1.0\r\n\r\n" + get}) {
+    answer = sendOverTls(request);
+    EXPECT_EQ(count("HTTP/1.1 404 Not Found\r\n"), 1u) << request;
+    EXPECT_EQ(count("Connection: close\r\n"), 1u) << request;
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -869,6 +870,50 @@ TEST_F(ServeTest, ConcurrentCallsAreAnsweredByTheirIds) {
     Answer a = answerOf(s.await(fmt::format("req-{}", i)));
     EXPECT_EQ(a.text.rfind(fmt::format("Title: Task {}\nID: {}\n", i, ids[i]), 0), 0u) << a.text;
   }
+}
+
+// --- Connections: one transport serves every call of the process ---
+
+TEST_F(ServeTest, CallsOneAfterAnotherUseOneConnection) {
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(call("list_tasks").isError);
+  }
+  auto calls = server().actionCalls("task.list");
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[1].connection, calls[0].connection);
+  EXPECT_EQ(calls[2].connection, calls[0].connection);
+}
+
+TEST_F(ServeTest, AServerNobodyTrustsIsRefusedAfterATrustedOneWasReached) {
+  ASSERT_FALSE(call("list_tasks").isError);
+  restartServer("untrusted");
+  Answer a = call("list_tasks");
+  EXPECT_TRUE(a.isError);
+  EXPECT_EQ(a.text, "Connection failed. Check your internet and try again.");
+  EXPECT_TRUE(server().requests().empty());
+}
+
+TEST_F(ServeTest, AConnectionTheServerClosedWhileIdleIsReplaced) {
+  server().setIdleTimeout(100ms);
+  ASSERT_FALSE(call("list_tasks").isError);
+  std::this_thread::sleep_for(500ms);  // the server closes the idle connection meanwhile
+  Answer a = call("list_tasks");
+  EXPECT_FALSE(a.isError) << a.text;
+  auto calls = server().actionCalls("task.list");
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_NE(calls[1].connection, calls[0].connection);
+}
+
+TEST_F(ServeTest, ARequestThatWentOutIsNeverSentAgain) {
+  ASSERT_FALSE(call("list_tasks").isError);
+  // The server takes the next call on the open connection and hangs up without an answer.
+  server().scriptReply("task.list", 0, "");
+  Answer a = call("list_tasks");
+  EXPECT_TRUE(a.isError);
+  EXPECT_EQ(a.text, "Connection failed. Check your internet and try again.");
+  EXPECT_EQ(server().actionCalls("task.list").size(), 2u);
+  EXPECT_FALSE(call("list_tasks").isError);
+  EXPECT_EQ(server().actionCalls("task.list").size(), 3u);
 }
 
 // --- The official SDK client (run through tests/mcp-sdk/run.sh, which installs it) ---

@@ -235,7 +235,7 @@ std::string formatBytes(int64_t n) {
 }
 
 Download downloadFile(const net::Transport& storage, const std::string& url,
-                      const std::string& target) {
+                      const std::string& target, const DownloadLimits& limits) {
   Download result;
   // The target is created only once the storage has answered 200, so a refused or unreachable
   // URL is reported as such whatever the target is.
@@ -261,6 +261,8 @@ Download downloadFile(const net::Transport& storage, const std::string& url,
   req.method = "GET";
   req.url = url;
   req.timeout = std::chrono::milliseconds(0);
+  req.connectTimeout = limits.connect;
+  req.stallTimeout = limits.stall;
   req.sink = [&](const char* data, size_t size) {
     if (!openTarget()) {
       return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
@@ -29,10 +30,16 @@ struct Download {
   std::optional<std::string> error;
 };
 
-// Fetches `url` (no time limit, no credentials) into the file `target`. The file is replaced
-// only once the whole body has arrived; on any failure it is left as it was.
+// A download has no time limit as a whole, but a dead connection must not hold it for ever.
+struct DownloadLimits {
+  std::chrono::milliseconds connect{30000};  // to make the connection
+  std::chrono::milliseconds stall{60000};    // with nothing received
+};
+
+// Fetches `url` (no credentials) through `storage` into the file `target`. The file is
+// replaced only once the whole body has arrived; on any failure it is left as it was.
 Download downloadFile(const net::Transport& storage, const std::string& url,
-                      const std::string& target);
+                      const std::string& target, const DownloadLimits& limits = {});
 
 // The text after the last slash or backslash of a name (the whole text when it has neither).
 std::string lastPathElement(const std::string& name);

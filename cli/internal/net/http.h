@@ -9,6 +9,12 @@
 
 // The HTTPS transport: the one place that talks to the network. TLS peer and host
 // verification are always on (system store plus the build's extra CA file, if any).
+//
+// A transport is shared by every exchange of the process, from any thread. It keeps
+// connections open between exchanges and reuses them (and TLS sessions) for later exchanges
+// with the same host. A request whose bytes may have reached the server, even in part, is never
+// sent again: only an exchange whose request never went out on a reused connection that the
+// server had closed is retried, once, on a new connection.
 namespace net {
 
 struct Header {
@@ -36,6 +42,13 @@ struct Request {
   BodySink sink;  // streamed reply body; otherwise it is kept in Response::body
   Progress progress;
   std::chrono::milliseconds timeout{30000};  // total limit for the whole exchange; 0 = none
+  // Limit for making the connection (TCP connect and TLS handshake); 0 = only `timeout` bounds
+  // it. Fails with NoReply.
+  std::chrono::milliseconds connectTimeout{0};
+  // The exchange fails once no byte has been sent or received for this long (counted from its
+  // start); 0 = no such limit. Fails with NoReply before the reply's head has arrived,
+  // ReadBody after it.
+  std::chrono::milliseconds stallTimeout{0};
 };
 
 enum class Failure {
@@ -62,7 +75,8 @@ class Transport {
   virtual Response send(const Request& req) const = 0;
 };
 
-// The platform transport (libcurl). Shareable across threads.
+// The platform transport. Shareable across threads. Its libraries are loaded when the first
+// exchange is made, so a command that never reaches the network does not pay for them.
 std::shared_ptr<const Transport> defaultTransport();
 
 }  // namespace net

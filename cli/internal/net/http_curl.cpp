@@ -1,27 +1,36 @@
-#include <curl/curl.h>
-#include <openssl/crypto.h>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <openssl/x509_vfy.h>
-
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include "cli/internal/buildinfo.h"
+#include "cli/internal/net/curllib.h"
 #include "cli/internal/net/http.h"
+#include "cli/internal/net/truststore.h"
 
 namespace net {
 namespace {
 
-struct EasyDeleter {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
+using Clock = std::chrono::steady_clock;
+
+// Idle handles kept for later exchanges, each with the connections it holds open.
+constexpr size_t kMaxIdleHandles = 16;
+
+// The loaded library; called only once loadCurl has succeeded.
+const CurlLib& lib() {
+  std::string ignored;
+  return *loadCurl(&ignored);
+}
+
 struct ListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  void operator()(curl_slist* list) const { lib().slist_free_all(list); }
 };
-using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
 
 // What one exchange keeps while libcurl drives it.
@@ -32,8 +41,11 @@ struct Exchange {
   int status = 0;
   bool headersDone = false;  // the final reply's status line and headers have all arrived
   bool aborted = false;      // the source or the sink asked to stop
+  bool stalled = false;      // nothing moved for req.stallTimeout
   size_t bodySent = 0;       // position in req.body when it is not streamed
   int64_t received = 0;
+  curl_off_t moved = 0;  // bytes sent and received so far, as libcurl counts them
+  Clock::time_point lastMoved = Clock::now();
 };
 
 bool isSuccess(int status) {
@@ -64,9 +76,16 @@ int statusOf(std::string_view statusLine) {
   return code;
 }
 
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return lower(x) == lower(y);
+  });
+}
+
 bool hasHeader(const std::vector<Header>& headers, const char* name) {
   for (const Header& h : headers) {
-    if (curl_strequal(h.name.c_str(), name)) {
+    if (equalsIgnoringCase(h.name, name)) {
       return true;
     }
   }
@@ -99,7 +118,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
 void reportProgress(Exchange& ex, size_t len) {
   ex.received += static_cast<int64_t>(len);
   curl_off_t total = -1;
-  if (curl_easy_getinfo(ex.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total) != CURLE_OK) {
+  if (lib().easy_getinfo(ex.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total) != CURLE_OK) {
     total = -1;
   }
   ex.req.progress(ex.received, static_cast<int64_t>(total));
@@ -140,29 +159,45 @@ size_t onSend(char* buf, size_t size, size_t count, void* user) {
   return n;
 }
 
-// Adds the build's extra CA file to the store libcurl has already filled from the system, so
-// both are trusted.
-CURLcode addExtraCA(CURL*, void* sslctx, void* path) {
-  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslctx));
-  if (store == nullptr || X509_STORE_load_file(store, static_cast<const char*>(path)) != 1) {
-    ERR_clear_error();
-    return CURLE_SSL_CACERT_BADFILE;
-  }
-  return CURLE_OK;
+// A body that has gone out, even in part, is never sent again: the server may have acted on
+// it. libcurl asks to rewind only to resend such a body on a new connection.
+int refuseRewind(void*, curl_off_t, int) {
+  return CURL_SEEKFUNC_CANTSEEK;
 }
 
-const std::string& extraCAFile() {
-  // Never destroyed: exchanges on abandoned background threads may outlive exit().
-  static const std::string& path = *new std::string(buildinfo::CABundle());
-  return path;
+int watchStall(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
+  auto& ex = *static_cast<Exchange*>(user);
+  const Clock::time_point now = Clock::now();
+  if (dlnow + ulnow != ex.moved) {
+    ex.moved = dlnow + ulnow;
+    ex.lastMoved = now;
+    return 0;
+  }
+  ex.stalled = now - ex.lastMoved >= ex.req.stallTimeout;
+  return ex.stalled ? 1 : 0;
+}
+
+std::string stallText(std::chrono::milliseconds limit) {
+  return fmt::format("no data moved for {:g} seconds", static_cast<double>(limit.count()) / 1000);
+}
+
+// Every new connection verifies its server against the process's one trust store.
+CURLcode useTrustStore(CURL*, void* sslctx, void*) {
+  std::string error;
+  X509_STORE* store = trustStore(lib(), &error);
+  if (store == nullptr) {
+    return CURLE_SSL_CACERT_BADFILE;
+  }
+  lib().SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslctx), store);
+  return CURLE_OK;
 }
 
 HeaderList buildHeaders(const Request& req) {
   curl_slist* list = nullptr;
   auto add = [&list](const std::string& line) {
-    curl_slist* grown = curl_slist_append(list, line.c_str());
+    curl_slist* grown = lib().slist_append(list, line.c_str());
     if (grown == nullptr) {
-      curl_slist_free_all(list);
+      lib().slist_free_all(list);
       list = nullptr;
       return false;
     }
@@ -173,7 +208,7 @@ HeaderList buildHeaders(const Request& req) {
     // A line break would let a value (a content type from a reply, say) add headers of its own.
     if (h.name.find_first_of("\r\n") != std::string::npos ||
         h.value.find_first_of("\r\n") != std::string::npos || !add(h.name + ": " + h.value)) {
-      curl_slist_free_all(list);
+      lib().slist_free_all(list);
       return nullptr;
     }
   }
@@ -187,51 +222,74 @@ HeaderList buildHeaders(const Request& req) {
 bool setMethod(CURL* easy, const Request& req) {
   const curl_off_t length =
       req.source ? req.sourceLength : static_cast<curl_off_t>(req.body.size());
+  auto set = lib().easy_setopt;
   if (req.method == "GET") {
-    return curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L) == CURLE_OK &&
-           curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-           curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L) == CURLE_OK &&
-           curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK;
+    return set(easy, CURLOPT_HTTPGET, 1L) == CURLE_OK &&
+           set(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+           set(easy, CURLOPT_MAXREDIRS, 10L) == CURLE_OK &&
+           set(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK;
   }
   if (req.method == "POST") {
-    return curl_easy_setopt(easy, CURLOPT_POST, 1L) == CURLE_OK &&
-           curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, length) == CURLE_OK;
+    return set(easy, CURLOPT_POST, 1L) == CURLE_OK &&
+           set(easy, CURLOPT_POSTFIELDSIZE_LARGE, length) == CURLE_OK;
   }
   if (req.method == "PUT") {
-    return curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L) == CURLE_OK &&
-           curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, length) == CURLE_OK;
+    return set(easy, CURLOPT_UPLOAD, 1L) == CURLE_OK &&
+           set(easy, CURLOPT_INFILESIZE_LARGE, length) == CURLE_OK;
   }
   return false;
 }
 
-bool configure(CURL* easy, Exchange& ex, curl_slist* headers, char* errorBuffer) {
+bool setLimits(CURL* easy, Exchange& ex) {
+  const Request& req = ex.req;
+  auto set = lib().easy_setopt;
+  bool ok = set(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(req.timeout.count())) == CURLE_OK &&
+            set(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(req.connectTimeout.count())) ==
+                CURLE_OK;
+  if (ok && req.stallTimeout.count() > 0) {
+    ok = set(easy, CURLOPT_XFERINFOFUNCTION, watchStall) == CURLE_OK &&
+         set(easy, CURLOPT_XFERINFODATA, &ex) == CURLE_OK &&
+         set(easy, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
+  }
+  return ok;
+}
+
+// Peer and host are always verified, against the process's trust store alone.
+bool setTrust(CURL* easy) {
+  auto set = lib().easy_setopt;
+  // Refused by a libcurl not built on OpenSSL: then the exchange is not attempted at all
+  // rather than made without the trust this build is meant to have.
+  bool ok = set(easy, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
+            set(easy, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
+            set(easy, CURLOPT_CAINFO, nullptr) == CURLE_OK &&
+            set(easy, CURLOPT_CAPATH, nullptr) == CURLE_OK &&
+            set(easy, CURLOPT_SSL_CTX_FUNCTION, useTrustStore) == CURLE_OK;
+  // libcurl's own cache of CA files has nothing to hold; older versions lack the option.
+  set(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+  return ok;
+}
+
+bool configure(CURL* easy, Exchange& ex, curl_slist* headers, char* errorBuffer, CURLSH* share) {
   static const std::string& userAgent =
       *new std::string("task/" + std::string(buildinfo::Version()));
   const Request& req = ex.req;
-  bool ok = curl_easy_setopt(easy, CURLOPT_URL, req.url.c_str()) == CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK &&
-            // Signals are no way to time out from several threads at once.
-            curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(req.timeout.count())) ==
-                CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent.c_str()) == CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers) == CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer) == CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader) == CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_HEADERDATA, &ex) == CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody) == CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_WRITEDATA, &ex) == CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_READFUNCTION, onSend) == CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_READDATA, &ex) == CURLE_OK && setMethod(easy, req);
-  if (ok && !extraCAFile().empty()) {
-    // Refused when libcurl is not built on OpenSSL: then the exchange is not attempted at all
-    // rather than made without the CA this build is meant to trust.
-    ok = curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, addExtraCA) == CURLE_OK &&
-         curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, extraCAFile().c_str()) == CURLE_OK;
-  }
-  return ok;
+  auto set = lib().easy_setopt;
+  return set(easy, CURLOPT_URL, req.url.c_str()) == CURLE_OK &&
+         set(easy, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK &&
+         // Signals are no way to time out from several threads at once.
+         set(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+         set(easy, CURLOPT_SHARE, share) == CURLE_OK &&
+         set(easy, CURLOPT_USERAGENT, userAgent.c_str()) == CURLE_OK &&
+         set(easy, CURLOPT_HTTPHEADER, headers) == CURLE_OK &&
+         set(easy, CURLOPT_ERRORBUFFER, errorBuffer) == CURLE_OK &&
+         set(easy, CURLOPT_HEADERFUNCTION, onHeader) == CURLE_OK &&
+         set(easy, CURLOPT_HEADERDATA, &ex) == CURLE_OK &&
+         set(easy, CURLOPT_WRITEFUNCTION, onBody) == CURLE_OK &&
+         set(easy, CURLOPT_WRITEDATA, &ex) == CURLE_OK &&
+         set(easy, CURLOPT_READFUNCTION, onSend) == CURLE_OK &&
+         set(easy, CURLOPT_READDATA, &ex) == CURLE_OK &&
+         set(easy, CURLOPT_SEEKFUNCTION, refuseRewind) == CURLE_OK && setLimits(easy, ex) &&
+         setTrust(easy) && setMethod(easy, req);
 }
 
 Response failed(Failure failure, std::string text) {
@@ -241,26 +299,116 @@ Response failed(Failure failure, std::string text) {
   return r;
 }
 
+// TLS sessions and resolved names, shared by every handle of the process. Connections stay
+// with the handle that made them: libcurl does not support sharing those across threads.
+class Share {
+ public:
+  Share() : share_(lib().share_init()) {
+    auto set = lib().share_setopt;
+    if (share_ == nullptr || set(share_, CURLSHOPT_LOCKFUNC, lock) != CURLSHE_OK ||
+        set(share_, CURLSHOPT_UNLOCKFUNC, unlock) != CURLSHE_OK ||
+        set(share_, CURLSHOPT_USERDATA, this) != CURLSHE_OK ||
+        set(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) != CURLSHE_OK ||
+        set(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) != CURLSHE_OK) {
+      share_ = nullptr;  // exchanges then work without sharing
+    }
+  }
+  CURLSH* get() const { return share_; }
+
+ private:
+  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
+    static_cast<Share*>(self)->mutexes_[data % CURL_LOCK_DATA_LAST].lock();
+  }
+  static void unlock(CURL*, curl_lock_data data, void* self) {
+    static_cast<Share*>(self)->mutexes_[data % CURL_LOCK_DATA_LAST].unlock();
+  }
+
+  CURLSH* share_;
+  std::array<std::mutex, CURL_LOCK_DATA_LAST> mutexes_;
+};
+
+// Easy handles between exchanges. A handle keeps its connections open, so the next exchange
+// with the same host finds one ready; the most recently used handle is handed out first.
+class HandlePool {
+ public:
+  CURL* take() {
+    {
+      std::lock_guard lock(mutex_);
+      if (!idle_.empty()) {
+        CURL* easy = idle_.back();
+        idle_.pop_back();
+        lib().easy_reset(easy);  // options only: its connections and caches stay
+        return easy;
+      }
+    }
+    return lib().easy_init();
+  }
+
+  void give(CURL* easy) {
+    {
+      std::lock_guard lock(mutex_);
+      if (idle_.size() < kMaxIdleHandles) {
+        idle_.push_back(easy);
+        return;
+      }
+    }
+    lib().easy_cleanup(easy);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<CURL*> idle_;
+};
+
+Failure failureOf(const Exchange& ex) {
+  if (ex.aborted) {
+    return Failure::Aborted;
+  }
+  return ex.headersDone ? Failure::ReadBody : Failure::NoReply;
+}
+
 class CurlTransport final : public Transport {
  public:
   Response send(const Request& req) const override {
-    EasyHandle easy(curl_easy_init());
+    std::string loadError;
+    if (loadCurl(&loadError) == nullptr) {
+      return failed(Failure::Prepare, loadError);
+    }
+    State& state = this->state();
     HeaderList headers = buildHeaders(req);
-    if (!easy || !headers) {
+    CURL* easy = headers ? state.handles.take() : nullptr;
+    if (easy == nullptr) {
       return failed(Failure::Prepare, "cannot set up the request");
     }
-    Exchange ex{req, easy.get(), {}};
+    Exchange ex{req, easy, {}};
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    if (!configure(easy.get(), ex, headers.get(), errorBuffer)) {
-      return failed(Failure::Prepare, "cannot set up the request for " + req.method);
-    }
-    CURLcode rc = curl_easy_perform(easy.get());
+    Response resp = configure(easy, ex, headers.get(), errorBuffer, state.share.get())
+                        ? perform(ex, errorBuffer)
+                        : failed(Failure::Prepare, "cannot set up the request for " + req.method);
+    state.handles.give(easy);
+    return resp;
+  }
+
+ private:
+  struct State {
+    Share share;
+    HandlePool handles;
+  };
+
+  // Made at the first exchange, once the library is loaded. Never destroyed: an exchange the
+  // board abandoned may still be running while the process ends.
+  static State& state() {
+    static State& made = *new State();
+    return made;
+  }
+
+  static Response perform(Exchange& ex, const char* errorBuffer) {
+    CURLcode rc = lib().easy_perform(ex.easy);
     if (rc != CURLE_OK) {
-      Failure kind = ex.aborted       ? Failure::Aborted
-                     : ex.headersDone ? Failure::ReadBody
-                                      : Failure::NoReply;
-      ex.resp.failure = kind;
-      ex.resp.errorText = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(rc);
+      ex.resp.failure = failureOf(ex);
+      ex.resp.errorText = ex.stalled               ? stallText(ex.req.stallTimeout)
+                          : errorBuffer[0] != '\0' ? errorBuffer
+                                                   : lib().easy_strerror(rc);
     }
     if (!ex.headersDone) {
       // What arrived belongs to no reply: an interim or redirect answer, or half a header.
@@ -275,13 +423,10 @@ class CurlTransport final : public Transport {
 }  // namespace
 
 std::shared_ptr<const Transport> defaultTransport() {
-  // Neither the transport nor OpenSSL's global state is torn down at exit: a background
-  // exchange the board abandoned may still be running while the process ends.
-  static const auto* transport = [] {
-    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    return new std::shared_ptr<const Transport>(std::make_shared<const CurlTransport>());
-  }();
+  // Not torn down at exit: a background exchange the board abandoned may still be running
+  // while the process ends.
+  static const auto* transport =
+      new std::shared_ptr<const Transport>(std::make_shared<const CurlTransport>());
   return *transport;
 }
 

@@ -1,0 +1,57 @@
+#include "cli/internal/net/truststore.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "cli/internal/buildinfo.h"
+
+namespace net {
+namespace {
+
+struct Built {
+  X509_STORE* store = nullptr;
+  std::string error;
+};
+
+// Issuers are read from the directory only when a chain names them, and kept in the store.
+bool addSystemIssuers(const CurlLib& lib, X509_STORE* store) {
+  const char* dir = lib.X509_get_default_cert_dir();
+  std::error_code ec;
+  if (dir != nullptr && std::filesystem::is_directory(dir, ec)) {
+    X509_LOOKUP* lookup = lib.X509_STORE_add_lookup(store, lib.X509_LOOKUP_hash_dir());
+    return lookup != nullptr &&
+           lib.X509_LOOKUP_ctrl(lookup, X509_L_ADD_DIR, dir, X509_FILETYPE_PEM, nullptr) == 1;
+  }
+  // A system without a bundle either trusts only the build's own CA.
+  const char* bundle = lib.X509_get_default_cert_file();
+  return bundle == nullptr || !std::filesystem::exists(bundle, ec) ||
+         lib.X509_STORE_load_file(store, bundle) == 1;
+}
+
+Built build(const CurlLib& lib) {
+  Built out;
+  X509_STORE* store = lib.X509_STORE_new();
+  if (store == nullptr || !addSystemIssuers(lib, store)) {
+    out.error = "cannot set up the system's trusted certificates";
+  } else if (const std::string extra(buildinfo::CABundle());
+             !extra.empty() && lib.X509_STORE_load_file(store, extra.c_str()) != 1) {
+    out.error = "cannot read the CA file " + extra;
+  } else {
+    out.store = store;
+  }
+  lib.ERR_clear_error();
+  return out;
+}
+
+}  // namespace
+
+X509_STORE* trustStore(const CurlLib& lib, std::string* error) {
+  // Never destroyed: connections on abandoned background threads may use it until exit.
+  static const Built& built = *new Built(build(lib));
+  if (built.store == nullptr) {
+    *error = built.error;
+  }
+  return built.store;
+}
+
+}  // namespace net
