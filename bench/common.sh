@@ -66,9 +66,16 @@ bench_need_hyperfine() {
   }
 }
 
-# Median wall time in milliseconds of each command of a hyperfine JSON export, one per line.
-bench_medians() {
+# For each command of a hyperfine JSON export, a line "NAME: median wall time, mean CPU time
+# (user + system), and both as a multiple of the first command's". On a busy machine the
+# wall times wait for the CPU; the CPU times much less so.
+bench_report() {
   python3 -c 'import json, sys
-for r in json.load(open(sys.argv[1]))["results"]:
-    print("%.1f" % (r["median"] * 1000))' "$1"
+results = json.load(open(sys.argv[1]))["results"]
+wall = lambda r: r["median"] * 1000
+cpu = lambda r: (r["user"] + r["system"]) * 1000
+base = results[0]
+for r in results:
+    print("%-34s wall %7.2f ms (%5.2f x)   cpu %7.2f ms (%5.2f x)" % (
+        r["command"] + ":", wall(r), wall(r) / wall(base), cpu(r), cpu(r) / cpu(base)))' "$1"
 }

@@ -2,7 +2,7 @@
 # One service exchange from the command line: `task list` and the Tab completion of task IDs
 # (`task __complete done ""`) against `curl` making the same POST with the same trust (the
 # system's CA bundle and the build's test CA in one file), side by side in one hyperfine run
-# against a private devserver holding 20 tasks. Prints the median times and the ratios.
+# against a private devserver holding 20 tasks. Prints the times and their ratios to curl's.
 #
 # Usage: bench/exchanges.sh [BUILD_DIR] [RUNS]
 #   BUILD_DIR  a build configured for a loopback devserver (default: build, as scripts/test
@@ -27,8 +27,4 @@ HOME=$home hyperfine -N --warmup 5 --runs "$runs" --export-json "$work/result.js
   -n "task list" "$build/task list" \
   -n "task __complete done" "$build/task __complete done ''" >&2
 
-mapfile -t ms < <(bench_medians "$work/result.json")
-awk -v c="${ms[0]}" -v l="${ms[1]}" -v t="${ms[2]}" 'BEGIN {
-  printf "median curl:                 %6.1f ms\n", c
-  printf "median task list:            %6.1f ms  (%.2f x curl)\n", l, l / c
-  printf "median task __complete done: %6.1f ms  (%.2f x curl)\n", t, t / c }'
+bench_report "$work/result.json"
