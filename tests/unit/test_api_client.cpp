@@ -79,6 +79,10 @@ TEST(ApiClient, MapsEveryFailureToItsMessage) {
   const std::string cutPage = "Invalid response from API: " + page.substr(0, 200) + "...";
   const std::string exact200(200, 'x');
   const std::string splitChar = std::string(199, 'x') + "\xc3\xa9 and more";
+  // A million nested lists: valid JSON, refused before it is built.
+  const std::string deep =
+      R"({"success":true,"data":)" + std::string(1000000, '[') + std::string(1000000, ']') + "}";
+  const std::string cutDeep = "Invalid response from API: " + deep.substr(0, 200) + "...";
   const std::vector<ErrorCase> cases = {
       {"no reply", reply(0, "", net::Failure::NoReply),
        "Connection failed. Check your internet and try again.", 0,
@@ -110,6 +114,10 @@ TEST(ApiClient, MapsEveryFailureToItsMessage) {
        R"(Invalid response from API: [{"success":true}])", 200},
       {"null body", reply(200, "null"), "Invalid response from API: null", 200,
        "Invalid response from API: null", 200},
+      {"nested a million deep", reply(200, deep), cutDeep, 200, cutDeep, 200},
+      {"number beyond a double", reply(200, R"({"success":true,"data":1e400})"),
+       R"(Invalid response from API: {"success":true,"data":1e400})", 200,
+       R"(Invalid response from API: {"success":true,"data":1e400})", 200},
       {"success as text", reply(200, R"({"success":"true","data":{"id":"1"}})"), "Unknown error",
        200, "Request failed", 200},
       {"success as number", reply(200, R"({"success":1})"), "Unknown error", 200, "Request failed",

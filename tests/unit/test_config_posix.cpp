@@ -126,6 +126,8 @@ TEST_F(ConfigTest, WrongShapesLoadAsAnEmptyRecord) {
       R"({"api_key": "k"} trailing)",
       "not json at all",
       "",
+      R"({"api_key": "k", "update_last_check": 1e400})",
+      R"({"api_key": "k", "x": )" + std::string(1 << 20, '[') + std::string(1 << 20, ']') + "}",
   };
   for (const std::string& content : contents) {
     writeBytes(content);

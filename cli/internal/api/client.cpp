@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "cli/internal/buildinfo.h"
+#include "cli/internal/jsonenc/decode.h"
 #include "cli/internal/jsonenc/jsonenc.h"
 
 namespace api {
@@ -28,10 +29,10 @@ Result transportFailure(net::Failure failure) {
   }
 }
 
-// Body as a JSON object; null when it is anything else.
+// Body as a JSON object; null when it is anything else, nesting too deep included.
 json decodeObject(const std::string& body) {
-  json doc = json::parse(body, nullptr, false);
-  return doc.is_object() ? doc : json();
+  std::optional<json> doc = jsonenc::decode(body);
+  return doc && doc->is_object() ? std::move(*doc) : json();
 }
 
 // Bytes, not characters: a multi-byte character at the cut is split.

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/internal/jsonenc/decode.h"
 #include "cli/internal/jsonenc/jsonenc.h"
 #include "cli/internal/platform/fs.h"
 #include "cli/internal/text/lower.h"
@@ -133,10 +134,11 @@ std::string encode(const Config& c) {
 }
 
 std::optional<Config> decode(const std::string& text) {
-  json doc = json::parse(text, nullptr, false);
-  if (!doc.is_object()) {
+  std::optional<json> parsed = jsonenc::decode(text);
+  if (!parsed || !parsed->is_object()) {
     return std::nullopt;
   }
+  const json& doc = *parsed;
   Config c;
   bool ok = readText(doc, "email", &c.Email) && readText(doc, "api_key", &c.APIKey) &&
             readText(doc, "handle", &c.Handle) &&

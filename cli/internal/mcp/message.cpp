@@ -3,39 +3,11 @@
 #include <optional>
 #include <utility>
 
+#include "cli/internal/jsonenc/decode.h"
+
 namespace mcp {
 
 namespace {
-
-// Real messages are a few levels deep; the limit keeps a hostile line from building
-// millions of nested containers.
-constexpr int kMaxDepth = 64;
-
-// Counts brackets outside strings. Checked before parsing, because the parser itself would
-// build every level first.
-bool nestedTooDeeply(std::string_view text) {
-  int depth = 0;
-  bool inString = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (inString) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        inString = false;
-      }
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kMaxDepth) {
-        return true;
-      }
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return false;
-}
 
 bool validId(const json& id) {
   return id.is_string() || id.is_number_integer();
@@ -87,7 +59,8 @@ Message readObject(json& msg) {
 }  // namespace
 
 Message ReadMessage(std::string_view line) {
-  if (nestedTooDeeply(line)) {
+  // Checked before parsing, which would build every level first.
+  if (jsonenc::nestedTooDeeply(line)) {
     return invalid(json(), InvalidRequest, "Invalid Request: nested too deeply");
   }
   json msg = json::parse(line.begin(), line.end(), nullptr, false);
