@@ -236,6 +236,31 @@ TEST_F(ServeTest, StopSignalEndsAsAFailedCommand) {
   }
 }
 
+TEST_F(ServeTest, AClientThatStopsReadingEndsTheServerWithoutWaitingForCalls) {
+  McpSession s(taskSpec({"serve"}));
+  s.initialize({{"protocolVersion", "2025-06-18"}});
+  // A call held up by the service far longer than the wait below.
+  server().setDelay("task.list", 60s);
+  s.sendRequest(1, "tools/call", {{"name", "list_tasks"}});
+  s.child().closeOutput();
+  bool timedOut = false;
+  EXPECT_EQ(s.child().wait(10s, &timedOut), 1) << "ended by the error, not by SIGPIPE";
+  EXPECT_FALSE(timedOut) << "the call in flight was waited for";
+  EXPECT_EQ(s.child().errorText().rfind("Error: output closed\n", 0), 0u)
+      << s.child().errorText();
+  server().setDelay("task.list", 0ms);
+}
+
+TEST_F(ServeTest, ADeeplyNestedReplyFailsOnlyItsCall) {
+  const std::string deep = R"({"success":true,"data":)" + std::string(1000000, '[') +
+                           std::string(1000000, ']') + "}";
+  server().scriptReply("task.list", 200, deep);
+  Answer a = call("list_tasks");
+  EXPECT_TRUE(a.isError);
+  EXPECT_EQ(a.text, "Invalid response from API: " + deep.substr(0, 200) + "...");
+  EXPECT_EQ(call("list_tasks").text, "No tasks found.");
+}
+
 TEST_F(ServeTest, ToolsAreListedInNameOrderWithTheirDeclarations) {
   struct Decl {
     std::string description;

@@ -35,6 +35,7 @@ class Pipe {
     closeWrite();
   }
   int readFd() const { return read_; }
+  int writeFd() const { return write_; }
   void write(const std::string& bytes) {
     for (size_t done = 0; done < bytes.size();) {
       ssize_t n = ::write(write_, bytes.data() + done, bytes.size() - done);
@@ -411,6 +412,75 @@ TEST(McpServer, StopsOnTerminationAndInterruptSignals) {
     sigaction(signo, nullptr, &after);
     EXPECT_EQ(after.sa_handler, before.sa_handler);
   }
+}
+
+// A call that runs until the test lets it end, as a hung exchange with the service would.
+class Gate {
+ public:
+  void open() {
+    {
+      std::lock_guard lock(mutex_);
+      open_ = true;
+    }
+    opened_.notify_all();
+  }
+  void await() {
+    std::unique_lock lock(mutex_);
+    opened_.wait(lock, [this] { return open_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = false;
+};
+
+// An output every write to which fails, as a full disk would.
+class FailingBuf : public std::streambuf {
+ protected:
+  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+  int_type overflow(int_type) override { return traits_type::eof(); }
+};
+
+TEST(McpServer, LostOutputEndsServingAtOnceAndAbandonsTheCallsInFlight) {
+  // The abandoned call outlives the test body; everything it touches lives as long.
+  static auto* gate = new Gate;
+  static auto* failing = new FailingBuf;
+  static auto* failingOut = new std::ostream(failing);
+  mcp::Server server("s", "1", {.workers = 2});
+  server.AddTool({"hang", "d"}, [](const json&) {
+    gate->await();
+    return mcp::TextResult("late");
+  });
+  Pipe in;  // stays open: only the lost output can end serving
+  in.write(call(1, "hang") + request(2, "ping"));
+  EXPECT_EQ(server.Serve(in.readFd(), *failingOut), "writing output failed");
+
+  // The reader of the output goes away without a write failing.
+  Pipe out;
+  out.closeRead();
+  Pipe in2;
+  in2.write(call(3, "hang"));
+  static std::ostringstream unused;
+  EXPECT_EQ(server.Serve(in2.readFd(), unused, -1, out.writeFd()), "output closed");
+  gate->open();
+}
+
+TEST(McpServer, EndOfInputStopsWaitingForCallsOnceAnAnswerCannotBeWritten) {
+  static auto* gate = new Gate;
+  static auto* failing = new FailingBuf;
+  static auto* failingOut = new std::ostream(failing);
+  mcp::Server server("s", "1", {.workers = 2});
+  server.AddTool({"hang", "d"}, [](const json&) {
+    gate->await();
+    return mcp::TextResult("late");
+  });
+  server.AddTool({"quick", "d"}, [](const json&) { return mcp::TextResult("quick"); });
+  Pipe in;
+  in.write(call(1, "hang") + call(2, "quick"));
+  in.closeWrite();
+  EXPECT_EQ(server.Serve(in.readFd(), *failingOut), "writing output failed");
+  gate->open();
 }
 
 TEST(McpServer, ReportsAReadFailure) {

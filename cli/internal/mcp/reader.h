@@ -4,19 +4,28 @@
 #include <string>
 #include <string_view>
 
-// Reads a file descriptor to its end while watching a second one that asks to stop: both are
-// waited on together in poll(), so a stop request is seen even while no input arrives.
+// Reads a file descriptor to its end while watching what ends reading early: a request to
+// stop, and (where the platform can tell) the loss of whoever reads our output. They are
+// waited on together, so they are seen even while no input arrives.
 namespace mcp {
 
 struct ReadOutcome {
-  enum class Kind { EndOfInput, Stopped, Failed };
+  enum class Kind {
+    EndOfInput,
+    Stopped,     // `stopFd` became readable
+    OutputGone,  // `outputFd` reported that its reader has gone
+    Declined,    // the receiver of the bytes wanted no more
+    Failed,
+  };
   Kind kind = Kind::EndOfInput;
   std::string error;  // for Failed
 };
 
-// Hands each chunk read from `inFd` to `onBytes` until the end of input, until `stopFd`
-// (-1 for none) becomes readable, or until reading fails.
-ReadOutcome ReadUntilEnd(int inFd, int stopFd,
-                         const std::function<void(std::string_view)>& onBytes);
+// Hands each chunk read from `inFd` to `onBytes` until the end of input, until `stopFd` (-1
+// for none) becomes readable, until `outputFd` (-1 for none) reports an error or a hang-up
+// (POSIX; on Windows a pipe's reader going away shows only when a write fails), until
+// `onBytes` returns false, or until reading fails.
+ReadOutcome ReadUntilEnd(int inFd, int stopFd, int outputFd,
+                         const std::function<bool(std::string_view)>& onBytes);
 
 }  // namespace mcp

@@ -22,13 +22,15 @@ bool retryable(int err) {
 
 }  // namespace
 
-ReadOutcome ReadUntilEnd(int inFd, int stopFd,
-                         const std::function<void(std::string_view)>& onBytes) {
+ReadOutcome ReadUntilEnd(int inFd, int stopFd, int outputFd,
+                         const std::function<bool(std::string_view)>& onBytes) {
   std::array<char, 64 * 1024> buf;
   for (;;) {
-    // poll() ignores a negative descriptor, so "no stop fd" needs no special case.
-    pollfd fds[2] = {{inFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) {
+    // poll() ignores a negative descriptor, so "none" needs no special case. The output is
+    // asked for no event: errors and hang-ups are reported regardless, and a terminal there
+    // would otherwise count as ready whenever the user types.
+    pollfd fds[3] = {{inFd, POLLIN, 0}, {stopFd, POLLIN, 0}, {outputFd, 0, 0}};
+    if (poll(fds, 3, -1) < 0) {
       if (retryable(errno)) {
         continue;
       }
@@ -37,12 +39,17 @@ ReadOutcome ReadUntilEnd(int inFd, int stopFd,
     if (fds[1].revents != 0) {
       return {ReadOutcome::Kind::Stopped, {}};
     }
+    if (fds[2].revents != 0) {
+      return {ReadOutcome::Kind::OutputGone, {}};
+    }
     if (fds[0].revents == 0) {
       continue;
     }
     ssize_t got = read(inFd, buf.data(), buf.size());
     if (got > 0) {
-      onBytes(std::string_view(buf.data(), static_cast<size_t>(got)));
+      if (!onBytes(std::string_view(buf.data(), static_cast<size_t>(got)))) {
+        return {ReadOutcome::Kind::Declined, {}};
+      }
     } else if (got == 0) {
       return {ReadOutcome::Kind::EndOfInput, {}};
     } else if (!retryable(errno)) {

@@ -62,8 +62,8 @@ void watchStop(const std::shared_ptr<Mailbox>& mailbox, HANDLE stop) {
 
 }  // namespace
 
-ReadOutcome ReadUntilEnd(int inFd, int stopFd,
-                         const std::function<void(std::string_view)>& onBytes) {
+ReadOutcome ReadUntilEnd(int inFd, int stopFd, int /*outputFd*/,
+                         const std::function<bool(std::string_view)>& onBytes) {
   HANDLE input = platform::win32::handleOf(inFd);
   if (input == INVALID_HANDLE_VALUE) {
     return {ReadOutcome::Kind::Failed,
@@ -86,7 +86,9 @@ ReadOutcome ReadUntilEnd(int inFd, int stopFd,
       chunks.swap(mailbox->chunks);
     }
     for (const std::string& chunk : chunks) {
-      onBytes(chunk);
+      if (!onBytes(chunk)) {
+        return {ReadOutcome::Kind::Declined, {}};
+      }
     }
     std::lock_guard lock(mailbox->mutex);
     if (mailbox->ended && mailbox->chunks.empty()) {

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <utility>
@@ -23,23 +25,70 @@ namespace mcp {
 
 namespace {
 
-// The one way out: whole lines, compact, flushed, never interleaved between threads.
-class Writer {
+// The one way out, shared by the session and the calls it starts: whole lines, compact,
+// flushed, never interleaved between threads. Jointly owned, so that a call abandoned when
+// the output went away can still finish without touching anything that has gone.
+class Outbox {
  public:
-  explicit Writer(std::ostream& out) : out_(out) {}
+  explicit Outbox(std::ostream& out) : out_(out) {}
+  Outbox(const Outbox&) = delete;
+  Outbox& operator=(const Outbox&) = delete;
 
+  // Once a write has failed nothing more is written.
   void Send(const json& message) {
     // Invalid UTF-8 from a handler is replaced rather than allowed to throw.
     std::string line = message.dump(-1, ' ', false, json::error_handler_t::replace);
     line += '\n';
     std::lock_guard lock(mutex_);
+    if (failure_) {
+      return;
+    }
+    errno = 0;
     out_.write(line.data(), static_cast<std::streamsize>(line.size()));
     out_.flush();
+    if (!out_) {
+      failure_ = errno != 0 ? "writing output: " + std::generic_category().message(errno)
+                            : "writing output failed";
+      changed_.notify_all();
+    }
+  }
+
+  // The reader of our output is known to be gone without a write having failed.
+  void MarkGone() {
+    std::lock_guard lock(mutex_);
+    if (!failure_) {
+      failure_ = "output closed";
+    }
+  }
+
+  std::optional<std::string> failure() const {
+    std::lock_guard lock(mutex_);
+    return failure_;
+  }
+
+  void CallPending() {
+    std::lock_guard lock(mutex_);
+    ++pending_;
+  }
+  void CallEnded() {
+    std::lock_guard lock(mutex_);
+    if (--pending_ == 0) {
+      changed_.notify_all();
+    }
+  }
+  // Waits until no call is pending or the output has failed; false in the second case.
+  bool AwaitCalls() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return pending_ == 0 || failure_; });
+    return !failure_;
   }
 
  private:
   std::ostream& out_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::optional<std::string> failure_;
+  int pending_ = 0;
 };
 
 bool blank(std::string_view line) {
@@ -71,7 +120,7 @@ json runHandler(const Handler& handler, const json& arguments) {
 
 }  // namespace
 
-// One run of Serve: the writer, the workers and the line buffer it needs.
+// One run of Serve: the outbox, the workers and the line buffer it needs.
 //
 // Requests that come before `initialize` are answered as usual: a well-behaved client sends
 // none, and refusing them would protect nothing.
@@ -79,16 +128,27 @@ class Server::Session {
  public:
   Session(const Server& server, std::ostream& out)
       : server_(server),
-        writer_(out),
+        outbox_(std::make_shared<Outbox>(out)),
         splitter_(server.options_.maxLineBytes),
         pool_(std::max<size_t>(server.options_.workers, 1)) {}
 
-  void Feed(std::string_view bytes) { handleLines(splitter_.Feed(bytes)); }
+  bool OutputFailed() const { return outbox_->failure().has_value(); }
 
-  // Answers an unterminated last line too, then every call still running or waiting.
-  void EndOfInput() {
+  // False once the output has failed: reading on would be for nothing.
+  bool Feed(std::string_view bytes) {
+    handleLines(splitter_.Feed(bytes));
+    return !OutputFailed();
+  }
+
+  // Answers an unterminated last line too, then every call still running or waiting, unless
+  // the output fails first.
+  std::optional<std::string> EndOfInput() {
     handleLines(splitter_.Finish());
+    if (!outbox_->AwaitCalls()) {
+      return Abandon();
+    }
     pool_.Finish();
+    return std::nullopt;
   }
 
   void ReadFailed() { pool_.Finish(); }
@@ -96,6 +156,14 @@ class Server::Session {
   void Stop() {
     pool_.DropQueued();
     pool_.Finish();
+  }
+
+  // Nobody can be answered any more: calls still waiting are dropped, and those running are
+  // left to end on their own.
+  std::string Abandon() {
+    outbox_->MarkGone();
+    pool_.Abandon();
+    return *outbox_->failure();
   }
 
  private:
@@ -109,9 +177,9 @@ class Server::Session {
 
   void handleLine(const Line& line) {
     if (line.tooLong) {
-      writer_.Send(ErrorResponse(json(), InvalidRequest,
-                                 fmt::format("Invalid Request: line longer than {} bytes",
-                                             server_.options_.maxLineBytes)));
+      outbox_->Send(ErrorResponse(json(), InvalidRequest,
+                                  fmt::format("Invalid Request: line longer than {} bytes",
+                                              server_.options_.maxLineBytes)));
       return;
     }
     if (blank(line.text)) {
@@ -123,7 +191,7 @@ class Server::Session {
         handleRequest(message);
         break;
       case Message::Kind::Invalid:
-        writer_.Send(message.rejection);
+        outbox_->Send(message.rejection);
         break;
       case Message::Kind::Notification:
       case Message::Kind::Response:
@@ -149,13 +217,13 @@ class Server::Session {
   }
 
   void initialize(Message& request) {
-    writer_.Send(ResultResponse(request.id, server_.initializeResult(request.params)));
+    outbox_->Send(ResultResponse(request.id, server_.initializeResult(request.params)));
   }
 
-  void ping(Message& request) { writer_.Send(ResultResponse(request.id, json::object())); }
+  void ping(Message& request) { outbox_->Send(ResultResponse(request.id, json::object())); }
 
   void listTools(Message& request) {
-    writer_.Send(ResultResponse(request.id, server_.listResult()));
+    outbox_->Send(ResultResponse(request.id, server_.listResult()));
   }
 
   // Runs on a worker, so that a slow tool holds up neither reading nor other calls.
@@ -171,22 +239,25 @@ class Server::Session {
       reject(request, InvalidParams, fmt::format("Unknown tool: {}", name->get<std::string>()));
       return;
     }
-    const Handler* handler = &tool->second.handler;
     auto arguments = params.find("arguments");
     json received = arguments == params.end() ? json() : std::move(*arguments);
-    pool_.Submit([this, handler, id = request.id, received = std::move(received)] {
-      writer_.Send(ResultResponse(id, runHandler(*handler, received)));
+    // The job owns what it uses: it may outlive the session (see Abandon).
+    outbox_->CallPending();
+    pool_.Submit([outbox = outbox_, handler = tool->second.handler, id = request.id,
+                  received = std::move(received)] {
+      outbox->Send(ResultResponse(id, runHandler(handler, received)));
+      outbox->CallEnded();
     });
   }
 
   void reject(const Message& request, int code, const std::string& text) {
-    writer_.Send(ErrorResponse(request.id, code, text));
+    outbox_->Send(ErrorResponse(request.id, code, text));
   }
 
   const Server& server_;
-  Writer writer_;
+  std::shared_ptr<Outbox> outbox_;
   LineSplitter splitter_;
-  WorkerPool pool_;  // last: its threads stop before the writer they use goes away
+  WorkerPool pool_;
 };
 
 Server::Server(std::string name, std::string version, ServerOptions options)
@@ -211,17 +282,19 @@ json Server::listResult() const {
   return {{"tools", tools}};
 }
 
-std::optional<std::string> Server::Serve(int inFd, std::ostream& out, int stopFd) const {
+std::optional<std::string> Server::Serve(int inFd, std::ostream& out, int stopFd, int outFd) const {
   Session session(*this, out);
-  ReadOutcome outcome =
-      ReadUntilEnd(inFd, stopFd, [&session](std::string_view bytes) { session.Feed(bytes); });
+  ReadOutcome outcome = ReadUntilEnd(
+      inFd, stopFd, outFd, [&session](std::string_view bytes) { return session.Feed(bytes); });
   switch (outcome.kind) {
     case ReadOutcome::Kind::EndOfInput:
-      session.EndOfInput();
-      return std::nullopt;
+      return session.EndOfInput();
     case ReadOutcome::Kind::Stopped:
       session.Stop();
       return std::string(kStoppedBySignal);
+    case ReadOutcome::Kind::OutputGone:
+    case ReadOutcome::Kind::Declined:
+      return session.Abandon();
     case ReadOutcome::Kind::Failed:
       break;
   }
@@ -238,7 +311,7 @@ std::optional<std::string> ServeStdio(const Server& server) {
   }
   try {
     StopSignals signals;
-    return server.Serve(input, std::cout, signals.fd());
+    return server.Serve(input, std::cout, signals.fd(), fileno(stdout));
   } catch (const std::system_error& e) {
     return e.what();
   }

@@ -38,8 +38,14 @@ class Server {
   // - the end of input: nullopt, once every call in progress has been answered;
   // - `stopFd` (-1 for none) becomes readable: kStoppedBySignal, after the calls already
   //   running have ended (calls still waiting are dropped);
-  // - reading fails: the failure's description.
-  std::optional<std::string> Serve(int inFd, std::ostream& out, int stopFd = -1) const;
+  // - reading fails: the failure's description;
+  // - the output is lost: `outFd` (the descriptor behind `out`, -1 for none) reports that
+  //   its reader has gone (where the platform can tell), or a write to `out` failed (seen
+  //   when more input arrives, and at the end of input in place of waiting for the calls):
+  //   the failure's description, at once. Calls still waiting are dropped and those running
+  //   are abandoned: they end on their own threads, and `out` must outlive them.
+  std::optional<std::string> Serve(int inFd, std::ostream& out, int stopFd = -1,
+                                   int outFd = -1) const;
 
  private:
   struct Registered {
@@ -57,7 +63,8 @@ class Server {
   std::map<std::string, Registered> tools_;  // by name, so listing comes out in byte order
 };
 
-// Serves standard input and standard output; SIGINT and SIGTERM stop it.
+// Serves standard input and standard output; SIGINT and SIGTERM stop it. Writes to a closed
+// standard output must fail rather than raise SIGPIPE.
 std::optional<std::string> ServeStdio(const Server& server);
 
 }  // namespace mcp

@@ -8,7 +8,7 @@ WorkerPool::WorkerPool(size_t threads) {
   threads_.reserve(threads);
   try {
     for (size_t i = 0; i < threads; ++i) {
-      threads_.emplace_back([this] { work(); });
+      threads_.emplace_back([state = state_] { work(state); });
     }
   } catch (...) {
     Finish();  // no destructor runs after a throwing constructor
@@ -22,23 +22,23 @@ WorkerPool::~WorkerPool() {
 
 void WorkerPool::Submit(std::function<void()> job) {
   {
-    std::lock_guard lock(mutex_);
-    queue_.push_back(std::move(job));
+    std::lock_guard lock(state_->mutex);
+    state_->queue.push_back(std::move(job));
   }
-  wake_.notify_one();
+  state_->wake.notify_one();
 }
 
 void WorkerPool::DropQueued() {
-  std::lock_guard lock(mutex_);
-  queue_.clear();
+  std::lock_guard lock(state_->mutex);
+  state_->queue.clear();
 }
 
 void WorkerPool::Finish() {
   {
-    std::lock_guard lock(mutex_);
-    finishing_ = true;
+    std::lock_guard lock(state_->mutex);
+    state_->finishing = true;
   }
-  wake_.notify_all();
+  state_->wake.notify_all();
   for (auto& t : threads_) {
     if (t.joinable()) {
       t.join();
@@ -46,17 +46,31 @@ void WorkerPool::Finish() {
   }
 }
 
-void WorkerPool::work() {
+void WorkerPool::Abandon() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->queue.clear();
+    state_->finishing = true;
+  }
+  state_->wake.notify_all();
+  for (auto& t : threads_) {
+    if (t.joinable()) {
+      t.detach();
+    }
+  }
+}
+
+void WorkerPool::work(const std::shared_ptr<State>& state) {
   for (;;) {
     std::function<void()> job;
     {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return finishing_ || !queue_.empty(); });
-      if (queue_.empty()) {
+      std::unique_lock lock(state->mutex);
+      state->wake.wait(lock, [&] { return state->finishing || !state->queue.empty(); });
+      if (state->queue.empty()) {
         return;
       }
-      job = std::move(queue_.front());
-      queue_.pop_front();
+      job = std::move(state->queue.front());
+      state->queue.pop_front();
     }
     job();
   }

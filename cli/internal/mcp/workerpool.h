@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -16,7 +17,7 @@ class WorkerPool {
   explicit WorkerPool(size_t threads);
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
-  // Finishes every job (as Finish does).
+  // Finishes every job (as Finish does), unless the pool was abandoned.
   ~WorkerPool();
 
   // Jobs must not throw.
@@ -26,14 +27,20 @@ class WorkerPool {
   // Runs the remaining jobs to their end and stops the threads; no job may be submitted
   // afterwards.
   void Finish();
+  // Forgets the jobs that have not started and returns at once: the running ones go on, on
+  // threads nobody waits for, which end with them. Such a job must own what it uses.
+  void Abandon();
 
  private:
-  void work();
+  struct State {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::function<void()>> queue;
+    bool finishing = false;
+  };
+  static void work(const std::shared_ptr<State>& state);
 
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> queue_;
-  bool finishing_ = false;
+  std::shared_ptr<State> state_ = std::make_shared<State>();
   std::vector<std::thread> threads_;
 };
 
