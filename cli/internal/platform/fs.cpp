@@ -3,6 +3,7 @@
 namespace platform {
 
 FsError writeFileAtomic(const std::string& path, const std::string& content, unsigned mode) {
+  removeAbandonedReplacements(path);
   FileReplacement file(path, mode);
   if (file.openError()) {
     return file.openError();

@@ -17,12 +17,17 @@ std::optional<std::string> homeDir(std::string* why);
 FsError makeDirs(const std::string& path, unsigned mode);
 // Replaces the file at `path` with `content` so that a crash leaves either the old file or the
 // new one: a temporary file beside it, created with `mode`, is written, flushed to disk, and
-// renamed over `path`. The temporary file never outlives a failure.
+// renamed over `path`. The temporary file never outlives a failure; those that writers killed
+// before their rename left beside `path` are removed first, since they hold a copy of the
+// content (files that live writers still hold are left alone).
 FsError writeFileAtomic(const std::string& path, const std::string& content, unsigned mode);
+// Removes the temporary files that FileReplacement writers of `path` left behind when they
+// died before their commit; those of writers still alive (in any process) are left alone.
+void removeAbandonedReplacements(const std::string& path);
 // A file written in pieces that takes the place of `path` only once complete: the pieces go
-// to a temporary file beside it, created with `mode`; commit() flushes it to disk and renames
-// it over `path`. Without a successful commit the temporary file is removed and `path` is left
-// as it was.
+// to a temporary file beside it, created with `mode` and held by this writer until it ends;
+// commit() flushes it to disk and renames it over `path`. Without a successful commit the
+// temporary file is removed and `path` is left as it was.
 class FileReplacement {
  public:
   FileReplacement(std::string path, unsigned mode);

@@ -1,6 +1,8 @@
 #include "cli/internal/platform/fs.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,13 +34,20 @@ std::string randomSuffix() {
   return fmt::format("{:08x}", gen());
 }
 
+std::string tempPrefix(const std::string& path) {
+  return path + ".tmp-";
+}
+
 // Opens a new file beside `path` that nobody else can have opened: O_EXCL, with `mode` from the
-// start so its content is never readable by others, not even briefly.
+// start so its content is never readable by others, not even briefly. The writer holds a lock
+// on it for as long as the descriptor is open, which is how a leftover is told from a file in
+// use: the kernel drops the lock when its holder dies.
 int createTemp(const std::string& path, unsigned mode, std::string* tmp, FsError* err) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    *tmp = fmt::format("{}.tmp-{}", path, randomSuffix());
+    *tmp = tempPrefix(path) + randomSuffix();
     int fd = ::open(tmp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0) {
+      ::flock(fd, LOCK_EX);
       return fd;
     }
     if (errno != EEXIST) {
@@ -58,6 +67,31 @@ FsError writeAll(int fd, const char* data, size_t size, const std::string& path)
 }
 
 }  // namespace
+
+void removeAbandonedReplacements(const std::string& path) {
+  const std::filesystem::path target(path);
+  const std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
+  const std::string prefix = tempPrefix(target.filename().string());
+  DIR* listing = ::opendir(dir.c_str());
+  if (listing == nullptr) {
+    return;
+  }
+  while (const dirent* entry = ::readdir(listing)) {
+    if (!std::string_view(entry->d_name).starts_with(prefix)) {
+      continue;
+    }
+    const std::string leftover = (std::filesystem::path(dir) / entry->d_name).string();
+    int fd = ::open(leftover.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      continue;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      ::unlink(leftover.c_str());
+    }
+    ::close(fd);
+  }
+  ::closedir(listing);
+}
 
 std::optional<std::string> homeDir(std::string* why) {
   const char* home = std::getenv("HOME");

@@ -67,6 +67,20 @@ FsError writeAll(int fd, const char* data, size_t size, const std::string& path)
 
 }  // namespace
 
+// A writer opens its temporary file without sharing, so a file still being written cannot be
+// deleted; one whose writer died can.
+void removeAbandonedReplacements(const std::string& path) {
+  const std::filesystem::path target = std::filesystem::path(win32::widen(path));
+  const std::wstring prefix = target.filename().wstring() + L".tmp-";
+  std::error_code ec;
+  const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : L".";
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().filename().wstring().starts_with(prefix)) {
+      DeleteFileW(it->path().c_str());
+    }
+  }
+}
+
 std::optional<std::string> homeDir(std::string* why) {
   const char* profile = std::getenv("USERPROFILE");
   if (profile == nullptr || *profile == '\0') {
