@@ -276,6 +276,16 @@ TEST_F(TaskCommandsTest, ListIsColouredOnATerminalOrWhenForced) {
   EXPECT_NE(terminal.out.find("\x1b[38;5;9mhigh\x1b[0m"), std::string::npos) << terminal.out;
   EXPECT_NE(terminal.out.find("\x1b[1m"), std::string::npos);
 
+  // A terminal that declares itself dumb shows no styles, the error line's included.
+  auto dumb = runInTerminal({"list"}, "", {{"TERM", "dumb"}});
+  EXPECT_EQ(dumb.status, 0) << dumb.out;
+  EXPECT_NE(dumb.out.find("│ high     │"), std::string::npos) << dumb.out;
+  EXPECT_EQ(dumb.out.find('\x1b'), std::string::npos) << dumb.out;
+  auto dumbError = runInTerminal({"show", "nope"}, "", {{"TERM", "dumb"}});
+  EXPECT_EQ(dumbError.status, 1);
+  EXPECT_EQ(dumbError.out.rfind("Error: ", 0), 0u) << dumbError.out;
+  EXPECT_EQ(dumbError.out.find('\x1b'), std::string::npos) << dumbError.out;
+
   auto forced = run({"list"}, "", {{"CLICOLOR_FORCE", "1"}});
   EXPECT_NE(forced.out.find("\x1b[38;5;9mhigh\x1b[0m"), std::string::npos) << forced.out;
   EXPECT_EQ(run({"list"}, "", {{"CLICOLOR_FORCE", "1"}, {"NO_COLOR", "1"}}).out.find('\x1b'),

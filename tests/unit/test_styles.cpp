@@ -63,6 +63,14 @@ TEST(Styles, ColourDecision) {
   }
 }
 
+TEST(Styles, ADumbTerminalShowsNoStyles) {
+  EXPECT_TRUE(ui::terminalShowsStyles(true, nullptr));
+  EXPECT_TRUE(ui::terminalShowsStyles(true, "xterm-256color"));
+  EXPECT_TRUE(ui::terminalShowsStyles(true, ""));
+  EXPECT_FALSE(ui::terminalShowsStyles(true, "dumb"));
+  EXPECT_FALSE(ui::terminalShowsStyles(false, "xterm-256color"));
+}
+
 TEST(Styles, MessageLinesGoToTheirStreamsOnly) {
   struct Case {
     void (*write)(std::string_view);

@@ -85,8 +85,9 @@ namespace {
 std::atomic<int> colorOverride{-1};
 
 bool detectColor() {
-  return decideColor(platform::isTerminal(fileno(stdout)), std::getenv("NO_COLOR"),
-                     std::getenv("CLICOLOR"), std::getenv("CLICOLOR_FORCE"));
+  return decideColor(terminalShowsStyles(platform::isTerminal(fileno(stdout)), std::getenv("TERM")),
+                     std::getenv("NO_COLOR"), std::getenv("CLICOLOR"),
+                     std::getenv("CLICOLOR_FORCE"));
 }
 
 bool isZero(const char* value) {
@@ -110,6 +111,10 @@ bool colorEnabled() {
 
 void setColorEnabled(bool on) {
   colorOverride.store(on ? 1 : 0);
+}
+
+bool terminalShowsStyles(bool isTerminal, const char* term) {
+  return isTerminal && (term == nullptr || std::string_view(term) != "dumb");
 }
 
 // An empty variable counts as unset, as with NO_COLOR.

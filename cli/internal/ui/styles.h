@@ -45,6 +45,9 @@ extern const Style HighlightStyle;  // background 236
 bool colorEnabled();
 // Fixes the decision (tests, and callers that know better).
 void setColorEnabled(bool on);
+// Whether standard output can show styles: a terminal, and not one that declares itself dumb
+// (TERM=dumb). The first fact the decision rule below takes.
+bool terminalShowsStyles(bool isTerminal, const char* term);
 // The decision rule itself, for given facts.
 bool decideColor(bool stdoutIsTerminal, const char* noColor, const char* clicolor,
                  const char* clicolorForce);
@@ -53,6 +56,10 @@ bool decideColor(bool stdoutIsTerminal, const char* noColor, const char* clicolo
 void Error(std::string_view message);
 // The message in SuccessStyle and a line break, on standard output.
 void Success(std::string_view message);
+// Flushes standard output at the end of a command and gives the process's exit status. When
+// anything written to it failed (a full disk, a closed pipe, a hung-up terminal), a command
+// that succeeded fails after all: one error line and status 1.
+int FinishOutput(int status);
 // The glyph for a task status ("○", "◐", "⏸", "✓", "?"), styled.
 std::string StatusIcon(std::string_view status);
 
