@@ -7,6 +7,7 @@
 #include "cli/internal/cmd/handle.h"
 #include "cli/internal/cmd/release/updatecheck.h"
 #include "cli/internal/config/config.h"
+#include "cli/internal/platform/brokenpipe.h"
 #include "cli/internal/ui/styles.h"
 
 namespace cmd {
@@ -104,20 +105,25 @@ std::unique_ptr<command::Command> newRootCommand(const Deps& deps) {
 }
 
 void Execute(int argc, char** argv) {
-  // The one place the real things are made; everything below is handed them. Never destroyed:
-  // work the board abandons on quitting may still use them while the process exits.
-  static const Deps& deps = *new Deps(realDeps());
-  auto root = newRootCommand(deps);
-  std::vector<std::string> args(argv + 1, argv + argc);
-  int status = 0;
+  platform::failWritesToClosedPipes();
+  int status = 1;
+  // Nothing unexpected ends the process without a word: it becomes the command's error.
   try {
+    // The one place the real things are made; everything below is handed them. Never
+    // destroyed: work the board abandons on quitting may still use them while the process exits.
+    static const Deps& deps = *new Deps(realDeps());
+    auto root = newRootCommand(deps);
+    std::vector<std::string> args(argv + 1, argv + argc);
     status = command::Execute(*root, args, std::cout, std::cerr);
   } catch (const config::HomeUnknown& e) {
     // Unstyled: it may come before anything else has been decided.
     std::cerr << "Error: " << e.what() << "\n";
-    status = 1;
+  } catch (const std::exception& e) {
+    ui::Error(e.what());
+  } catch (...) {
+    ui::Error("unexpected failure");
   }
-  std::cout.flush();
+  status = ui::FinishOutput(status);
   if (status != 0)
     std::exit(status);
 }

@@ -194,6 +194,37 @@ struct PipedStart {
   std::string error;  // why it could not be started
 };
 
+// A descriptor for an output that cannot be written; -1 with errno set when it cannot be made.
+int brokenOutput(Stdout kind) {
+  switch (kind) {
+    case Stdout::FullDisk:
+      return ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    case Stdout::ClosedPipe: {
+      int fds[2];
+      if (::pipe2(fds, O_CLOEXEC) != 0) {
+        return -1;
+      }
+      ::close(fds[0]);
+      return fds[1];
+    }
+    case Stdout::HungUpTerminal: {
+      // Not the child's controlling terminal, so the hang-up sends no signal: writes fail.
+      int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+      char name[128] = "";
+      if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0 ||
+          ::ptsname_r(master, name, sizeof name) != 0) {
+        return -1;
+      }
+      int slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+      ::close(master);
+      return slave;
+    }
+    case Stdout::Captured:
+      break;
+  }
+  return -1;
+}
+
 PipedStart startPiped(const ProcessSpec& spec) {
   std::signal(SIGPIPE, SIG_IGN);  // a child that stops reading must not end the tests
   PipedStart started;
@@ -202,9 +233,18 @@ PipedStart startPiped(const ProcessSpec& spec) {
     started.error = std::strerror(errno);
     return started;
   }
+  int stdoutFd = out[1];
+  if (spec.stdoutTo != Stdout::Captured) {
+    ::close(out[1]);  // nothing is captured: reading it ends at once
+    stdoutFd = out[1] = brokenOutput(spec.stdoutTo);
+    if (stdoutFd < 0) {
+      started.error = std::strerror(errno);
+      return started;
+    }
+  }
   SpawnSetup setup;
   posix_spawn_file_actions_adddup2(setup.actions(), in[0], 0);
-  posix_spawn_file_actions_adddup2(setup.actions(), out[1], 1);
+  posix_spawn_file_actions_adddup2(setup.actions(), stdoutFd, 1);
   posix_spawn_file_actions_adddup2(setup.actions(), err[1], 2);
   auto error = spawn(spec, setup, started.pid);
   for (int fd : {in[0], out[1], err[1]}) {
@@ -330,6 +370,10 @@ bool PipedChild::write(const std::string& text) {
 
 void PipedChild::closeInput() {
   closeFd(in_);
+}
+
+void PipedChild::closeOutput() {
+  closeFd(out_);
 }
 
 void PipedChild::pollOutputs(std::chrono::milliseconds timeout) {

@@ -15,6 +15,15 @@ struct RunResult {
   std::string err;  // standard error (empty on a terminal)
 };
 
+// Where a piped program's standard output goes: the captured pipe, or one of the outputs
+// that cannot be written (nothing is captured then).
+enum class Stdout {
+  Captured,
+  FullDisk,        // /dev/full: every write fails with "No space left on device"
+  ClosedPipe,      // a pipe whose reader has gone
+  HungUpTerminal,  // a terminal whose other side has been closed
+};
+
 struct ProcessSpec {
   std::string program;            // path of the executable
   std::vector<std::string> argv;  // argv[0] included
@@ -22,6 +31,7 @@ struct ProcessSpec {
   std::string cwd;
   std::string stdinText;
   std::chrono::milliseconds timeout{30000};
+  Stdout stdoutTo = Stdout::Captured;  // runPiped only
 };
 
 struct ProcessOutcome {
@@ -58,6 +68,8 @@ class PipedChild {
   // False when the program no longer reads its input.
   bool write(const std::string& text);
   void closeInput();
+  // Stops reading standard output: the program's writes there fail from now on.
+  void closeOutput();
   // The next line of standard output without its line feed; nullopt at the end of the output
   // or when none is complete within `timeout`.
   std::optional<std::string> readLine(std::chrono::milliseconds timeout);
