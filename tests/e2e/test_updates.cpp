@@ -186,6 +186,17 @@ TEST_F(UpdatesTest, AManifestThatIsNotOneIsIgnoredSilentlyAndFetchedAgainNextTim
   EXPECT_EQ(second.err, "");
   EXPECT_EQ(readConfig(), before);
   EXPECT_EQ(manifestFetches(), 2);
+  // JSON no manifest is made of: a number beyond a double (which ended the process with an
+  // uncaught exception) and a million nested lists (which overflowed the stack).
+  for (const std::string& body : {std::string(R"({"version":"9.0.0","n":1e400})"),
+                                  R"({"version":"9.0.0","x":)" + std::string(1000000, '[') +
+                                      std::string(1000000, ']') + "}"}) {
+    server().scriptReply(kManifestPath, 200, body);
+    auto r = run({"help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(readConfig(), before);
+  }
 }
 
 TEST_F(UpdatesTest, ASlowManifestHoldsTheCommandUpForAboutThreeSecondsAtMost) {

@@ -103,12 +103,22 @@ TEST(DecodeManifest, RefusesWhatIsNotAManifest) {
       {R"({"binaries": {"linux-amd64": {"sha256": 1}}})",
        "binaries.linux-amd64.sha256: expected a string"},
       {R"({"url": true})", "url: expected a string, found boolean"},
+      // A number too large for a double was an exception no caller caught.
+      {R"({"version": "9.0.0", "n": 1e400})", "number overflow parsing '1e400'"},
   };
   for (const auto& c : cases) {
     std::string why;
     EXPECT_FALSE(cmd::decodeManifest(c.body, &why)) << c.body;
     EXPECT_NE(why.find(c.why), std::string::npos) << c.body << " -> " << why;
   }
+}
+
+TEST(DecodeManifest, RefusesNestingDeeperThanAnyManifest) {
+  std::string why;
+  const std::string deep =
+      R"({"version":"9.0.0","x":)" + std::string(1000000, '[') + std::string(1000000, ']') + "}";
+  EXPECT_FALSE(cmd::decodeManifest(deep, &why));
+  EXPECT_EQ(why, "nested more than 64 levels deep");
 }
 
 TEST(ChooseRelease, PrefersThePlatformEntryThenTheTopLevelOne) {

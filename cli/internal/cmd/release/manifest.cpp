@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/internal/buildinfo.h"
+#include "cli/internal/jsonenc/decode.h"
 #include "cli/internal/net/http.h"
 
 namespace cmd {
@@ -57,25 +58,14 @@ bool readBinaries(const json& object, versionInfo& out, std::string* why) {
   return true;
 }
 
-// The parser's message without its internal error-code prefix.
-std::string parseErrorText(const json::parse_error& e) {
-  std::string text = e.what();
-  if (auto end = text.find("] "); text.starts_with("[") && end != std::string::npos) {
-    text.erase(0, end + 2);
-  }
-  return text;
-}
-
 }  // namespace
 
 std::optional<versionInfo> decodeManifest(const std::string& body, std::string* why) {
-  json doc;
-  try {
-    doc = json::parse(body);
-  } catch (const json::parse_error& e) {
-    *why = parseErrorText(e);
+  std::optional<json> parsed = jsonenc::decode(body, why);
+  if (!parsed) {
     return std::nullopt;
   }
+  const json& doc = *parsed;
   if (!doc.is_object()) {
     *why = std::string("expected a JSON object, found ") + doc.type_name();
     return std::nullopt;
