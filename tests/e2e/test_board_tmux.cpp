@@ -29,7 +29,8 @@ constexpr auto kDeadline = 15s;
 class Tmux {
  public:
   explicit Tmux(std::string dir) : dir_(std::move(dir)) {
-    std::ofstream(dir_ + "/tmux.conf") << "set -g status off\n";
+    // Programs may set tmux's paste buffers (OSC 52), so a test can see whether one did.
+    std::ofstream(dir_ + "/tmux.conf") << "set -g status off\nset -g set-clipboard on\n";
   }
   ~Tmux() { tmux({"kill-server"}); }
 
@@ -45,6 +46,8 @@ class Tmux {
   void type(const std::string& text) { tmux({"send-keys", "-l", text}); }
   std::string screen() { return tmux({"capture-pane", "-p"}); }
   std::string show(const std::string& format) { return tmux({"display-message", "-p", format}); }
+  // The paste buffers, one line each; empty when there are none.
+  std::string buffers() { return tmux({"list-buffers"}); }
 
   // Polls the screen until every text is on it; false at the deadline.
   bool waitFor(const std::vector<std::string>& texts) {
@@ -248,6 +251,28 @@ TEST_F(BoardTerminal, TaskAloneOpensTheBoard) {
   tmux.start(paneCommand(""));
   ASSERT_TRUE(tmux.waitFor({"Task Board", "No tasks"})) << tmux.screen();
   EXPECT_EQ(calls("task.list")[0], (json{{"include_done", true}}));
+  quitAndCheckRestored(tmux);
+}
+
+TEST_F(BoardTerminal, TextFromTheServiceIsShownNeverObeyed) {
+  // Writes the clipboard, clears the screen, moves to column 0 and writes over the line.
+  const std::string title = "\x1b]52;c;aGFja2Vk\x07Pay\x1b[2J\rX";
+  const json task = act("task.add", {{"title", title}});
+
+  Tmux tmux(tmpDir());
+  tmux.start(paneCommand("board"));
+  const std::string shown = "\u241b]52;c;aGFja2Vk\u2407Pay\u241b[2J\u240dX";
+  ASSERT_TRUE(tmux.waitFor({"Task Board", "▸ Pending (1)", shown.substr(0, 20)})) << tmux.screen();
+  // The card cuts the title; the detail view shows it whole, and the title prompt starts with
+  // the same visible text.
+  tmux.keys({"Enter"});
+  ASSERT_TRUE(tmux.waitFor({"ID: ", "Title:        " + shown})) << tmux.screen();
+  tmux.keys({"Enter"});
+  ASSERT_TRUE(tmux.waitFor({"Edit Title: > " + shown})) << tmux.screen();
+  tmux.keys({"Escape", "Escape"});
+  ASSERT_TRUE(tmux.waitFor({"Task Board"})) << tmux.screen();
+  EXPECT_EQ(tmux.buffers(), "") << "the title wrote the clipboard";
+  EXPECT_TRUE(calls("task.edit").empty());
   quitAndCheckRestored(tmux);
 }
 

@@ -107,6 +107,13 @@ TEST_F(CompletionTest, TaskIDsFollowEachCommandsStatuses) {
   }
 }
 
+TEST_F(CompletionTest, ServiceTextCannotSplitOrStyleACandidate) {
+  key_ = signIn();
+  const std::string id = addTask("Buy milk\nt9\tx\x1b[31m", "pending");
+  EXPECT_EQ(complete({"show", ""}),
+            id + "\tBuy milk\xe2\x90\x8at9\xe2\x90\x89x\xe2\x90\x9b[31m [pending]\n:4\n");
+}
+
 TEST_F(CompletionTest, AssigneeOffersNoneAliasesAndTheProjectsMembers) {
   key_ = signIn();
   writeAliases({{"bob", "bob@example.com"}, {"dev ops", "ops@example.com"}});

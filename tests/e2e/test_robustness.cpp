@@ -7,26 +7,97 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 
+#include "cli/internal/ui/styles.h"
 #include "tests/e2e/support/fixture.h"
+#include "tests/e2e/support/https.h"
 #include "tests/support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using nlohmann::json;
 
-class RobustnessTest : public e2e::Test {};
+class RobustnessTest : public e2e::Test {
+ protected:
+  json act(const std::string& key, const std::string& action, const json& data) {
+    e2e::HttpsReply reply = e2e::postAction(action, data.dump(), key);
+    EXPECT_EQ(reply.status, 200) << action << " " << reply.body;
+    return json::parse(reply.body, nullptr, false)["data"];
+  }
+};
+
+// What is left of the output once the program's own styling is taken out.
+std::string withoutStyling(const std::string& text) {
+  return std::regex_replace(text, std::regex("\x1b\\[[0-9;]*m"), "");
+}
+
+// Control characters a terminal would obey; none may be left once styling is taken out.
+void expectNothingToObey(const std::string& shown) {
+  const std::string text = withoutStyling(shown);
+  for (const char* control : {"\x1b", "\x07", "\r", "\xc2\x9b"}) {
+    EXPECT_EQ(text.find(control), std::string::npos) << testing::PrintToString(text);
+  }
+}
+
+const std::string kOsc52 = "\x1b]52;c;aGFja2Vk\x07";  // writes the clipboard
+const std::string kOsc52Shown = "\u241b]52;c;aGFja2Vk\u2407";
 
 TEST_F(RobustnessTest, ADeeplyNestedReplyIsAReplyThatDoesNotDecode) {
   signIn();
-  const std::string deep = R"({"success":true,"data":)" + std::string(1000000, '[') +
-                           std::string(1000000, ']') + "}";
+  const std::string deep =
+      R"({"success":true,"data":)" + std::string(1000000, '[') + std::string(1000000, ']') + "}";
   server().scriptReply("task.list", 200, deep);
   auto r = run({"list"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "Error: Invalid response from API: " + deep.substr(0, 200) + "...\n");
+}
+
+TEST_F(RobustnessTest, TextFromTheServiceIsShownNeverObeyed) {
+  const std::string key = signIn();
+  const std::string title = kOsc52 +
+                            "Pay \x1b[2K\x1b[31mrent\rX\xc2\x9b"
+                            "1m";
+  const std::string id = act(key, "task.add",
+                             {{"title", title},
+                              {"description", "line one\n\x1b[2Jline two"},
+                              {"tags", {kOsc52 + "home"}}})["id"];
+  ASSERT_EQ(run({"add", "Plain"}).status, 0);
+  const std::string titleShown = kOsc52Shown +
+                                 "Pay \u241b[2K\u241b[31mrent\u240dX\ufffd"
+                                 "1m";
+
+  auto list = run({"list"}, "", {{"CLICOLOR_FORCE", "1"}});
+  EXPECT_EQ(list.status, 0) << list.err;
+  expectNothingToObey(list.out);
+  EXPECT_NE(withoutStyling(list.out).find(kOsc52Shown + "Pay "), std::string::npos) << list.out;
+  // Every line of the table is as wide as the others: the stand-ins were measured.
+  std::istringstream lines(withoutStyling(list.out));
+  std::set<int> widths;
+  for (std::string line; std::getline(lines, line);) {
+    widths.insert(ui::displayWidth(line));
+  }
+  EXPECT_EQ(widths.size(), 1u) << list.out;
+
+  auto show = run({"show", id}, "", {{"CLICOLOR_FORCE", "1"}});
+  EXPECT_EQ(show.status, 0) << show.err;
+  expectNothingToObey(show.out);
+  const std::string plain = withoutStyling(show.out);
+  EXPECT_TRUE(plain.starts_with(titleShown + "\n")) << plain;
+  EXPECT_NE(plain.find("Tags: " + kOsc52Shown + "home\n"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("Description:\nline one\n\u241b[2Jline two\n"), std::string::npos) << plain;
+
+  // The service's own messages too.
+  server().scriptReply("task.get", 404,
+                       json({{"success", false}, {"error", kOsc52 + "Task not found\r"}}).dump());
+  auto refused = run({"show", "nope"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "Error: " + kOsc52Shown + "Task not found\u240d\n");
 }
 
 TEST_F(RobustnessTest, OutputThatCannotBeWrittenIsAnError) {

@@ -204,6 +204,16 @@ TEST(ApiClient, ReadsTheKeyAtEachCall) {
   EXPECT_EQ(findHeader(ex.transport->sent[0], "X-API-Key")->value, "stored-after-login");
 }
 
+TEST(ApiReaders, PrintableMakesEveryTextVisibleAndKeepsDescriptionsMultiLine) {
+  json reply = json::parse(R"({"id":"t1","title":"a\u001b[31m\nb","version":3,
+    "description":"one\ntwo\r","tags":["x\u0007",1],"next_task":{"description":"c\nd\u001b"}})");
+  EXPECT_EQ(api::Printable(reply),
+            json::parse(R"({"id":"t1","title":"a\u241b[31m\u240ab","version":3,
+    "description":"one\ntwo\u240d","tags":["x\u2407",1],"next_task":{"description":"c\nd\u241b"}})"));
+  EXPECT_EQ(api::Printable(json("\u009b")), json("\ufffd"));
+  EXPECT_EQ(api::Printable(json(nullptr)), json(nullptr));
+}
+
 TEST(ApiReaders, TolerateUnexpectedShapes) {
   json list = json::parse(R"([{"id":"a"}, 7, {"id":"b"}, "x", null])");
   std::vector<json> objects = api::AsSlice(list);

@@ -6,6 +6,7 @@
 #include "cli/internal/buildinfo.h"
 #include "cli/internal/jsonenc/decode.h"
 #include "cli/internal/jsonenc/jsonenc.h"
+#include "cli/internal/text/sanitize.h"
 
 namespace api {
 namespace {
@@ -35,12 +36,17 @@ json decodeObject(const std::string& body) {
   return doc && doc->is_object() ? std::move(*doc) : json();
 }
 
-// Bytes, not characters: a multi-byte character at the cut is split.
-std::string quoteBody(const std::string& body) {
+// The body quoted after the message, cut at a limit counted in bytes, not characters: a
+// multi-byte character at the cut is split.
+std::string invalidResponse(const std::string& body) {
+  std::string message = "Invalid response from API: ";
   if (body.size() <= kQuotedBodyLimit) {
-    return body;
+    message += body;
+  } else {
+    message.append(body, 0, kQuotedBodyLimit);
+    message += "...";
   }
-  return body.substr(0, kQuotedBodyLimit) + "...";
+  return message;
 }
 
 // Statuses with a fixed meaning, answered before the body is looked at as an envelope.
@@ -72,7 +78,7 @@ std::optional<Result> statusFailure(const net::Response& resp, bool authenticate
 Result readEnvelope(const net::Response& resp, bool authenticated) {
   json reply = decodeObject(resp.body);
   if (!reply.is_object()) {
-    return fail(resp.status, "Invalid response from API: " + quoteBody(resp.body));
+    return fail(resp.status, invalidResponse(resp.body));
   }
   auto success = reply.find("success");
   if (success != reply.end() && success->is_boolean() && success->get<bool>()) {
@@ -153,6 +159,25 @@ std::vector<json> AsSlice(const json& v) {
   for (const json& element : v) {
     if (element.is_object()) {
       out.push_back(element);
+    }
+  }
+  return out;
+}
+
+json Printable(const json& v) {
+  if (v.is_string()) {
+    return text::sanitizeLine(v.get_ref<const std::string&>());
+  }
+  json out = v;
+  if (v.is_array()) {
+    for (json& element : out) {
+      element = Printable(element);
+    }
+  } else if (v.is_object()) {
+    for (auto& [key, value] : out.items()) {
+      value = key == "description" && value.is_string()
+                  ? json(text::sanitizeLines(value.get_ref<const std::string&>()))
+                  : Printable(value);
     }
   }
   return out;

@@ -60,5 +60,10 @@ json AsMap(const json& v);
 std::vector<json> AsSlice(const json& v);
 // A text field of a record; absent, null or non-text reads as "".
 std::string str(const json& record, const std::string& key);
+// The reply as a terminal may show it: every text in it, at any depth, passed through
+// text::sanitizeLine, except a `description`, which keeps its line feeds (sanitizeLines). For
+// what the one-shot commands print and the board draws; never for what is sent back to the
+// service or what task serve answers, which stay exact.
+json Printable(const json& v);
 
 }  // namespace api

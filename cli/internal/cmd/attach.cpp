@@ -17,6 +17,7 @@
 #include "cli/internal/platform/fs.h"
 #include "cli/internal/platform/inputfile.h"
 #include "cli/internal/taskmodel/fields.h"
+#include "cli/internal/text/sanitize.h"
 #include "cli/internal/ui/styles.h"
 
 namespace cmd {
@@ -82,7 +83,7 @@ Error attachList(const api::Client& client, const std::string& taskId) {
   if (!res.ok()) {
     return res.message();
   }
-  json reply = api::AsMap(res.value);
+  json reply = api::AsMap(api::Printable(res.value));
   auto files = api::AsSlice(reply.contains("files") ? reply["files"] : json());
   if (files.empty()) {
     std::cout << "No attachments.\n";
@@ -122,7 +123,7 @@ Error attachGet(const api::Client& client, const net::Transport& storage, const 
   if (url.empty()) {
     return "no download URL returned";
   }
-  std::cout << "Downloading " << filename << "...\n" << std::flush;
+  std::cout << "Downloading " << text::sanitizeLine(filename) << "...\n" << std::flush;
   std::string target = out;
   if (target.empty()) {
     std::string error;
@@ -136,7 +137,8 @@ Error attachGet(const api::Client& client, const net::Transport& storage, const 
   if (download.error) {
     return download.error;
   }
-  std::cout << successLine(fmt::format("Downloaded: {} ({})", target, formatBytes(download.bytes)));
+  std::cout << successLine(
+      fmt::format("Downloaded: {} ({})", text::sanitizeLine(target), formatBytes(download.bytes)));
   return std::nullopt;
 }
 

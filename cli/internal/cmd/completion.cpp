@@ -9,6 +9,7 @@
 #include "cli/internal/taskmodel/fields.h"
 #include "cli/internal/taskmodel/priority.h"
 #include "cli/internal/taskmodel/status.h"
+#include "cli/internal/text/sanitize.h"
 
 namespace cmd {
 
@@ -16,8 +17,22 @@ namespace {
 
 using Candidates = std::vector<std::string>;
 
+// One candidate per line, its value and description split by the first tab: text from the
+// service can break neither rule (nor reach the terminal as control sequences).
+std::string oneLine(const std::string& candidate) {
+  const size_t tab = candidate.find('\t');
+  if (tab == std::string::npos) {
+    return text::sanitizeLine(candidate);
+  }
+  return text::sanitizeLine(std::string_view(candidate).substr(0, tab)) + "\t" +
+         text::sanitizeLine(std::string_view(candidate).substr(tab + 1));
+}
+
 // Every candidate function answers this way: whatever it found, and never file names.
 command::Completion offer(Candidates candidates) {
+  for (std::string& candidate : candidates) {
+    candidate = oneLine(candidate);
+  }
   return {std::move(candidates), command::DirectiveNoFileComp};
 }
 

@@ -4,6 +4,7 @@
 #include "cli/internal/cmd/cmd.h"
 #include "cli/internal/config/config.h"
 #include "cli/internal/text/lower.h"
+#include "cli/internal/text/sanitize.h"
 #include "cli/internal/text/trim.h"
 #include "cli/internal/ui/styles.h"
 
@@ -37,7 +38,7 @@ std::string askHandleUntilAccepted(const api::Client& client, const HandlePrompt
     if (res.ok()) {
       return handle;
     }
-    prompt.complain(res.message());
+    prompt.complain(text::sanitizeLine(res.message()));  // the service's words
   }
 }
 

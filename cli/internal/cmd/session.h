@@ -12,7 +12,8 @@ namespace cmd {
 // The shared configuration; ends the command with "Not logged in. Run: task login" when no
 // email is stored.
 const config::Config& requireSignedIn(const Deps& deps);
-// One authenticated call; on any failure the error line and status 1.
+// One authenticated call; on any failure the error line and status 1. The commands only show
+// what comes back, so the reply is given ready to print (api::Printable).
 api::json callOrFail(const api::Client& client, const std::string& action,
                      const api::json& data = api::json::object());
 // The same through a client of its own.

@@ -5,6 +5,7 @@
 #include "cli/internal/cmd/cmd.h"
 #include "cli/internal/cmd/release/selfupdate.h"
 #include "cli/internal/config/config.h"
+#include "cli/internal/text/sanitize.h"
 #include "cli/internal/ui/styles.h"
 #include "cli/internal/versions/versions.h"
 
@@ -21,7 +22,7 @@ class UpdateReport final : public UpdateObserver {
     config::SetUpdateCache(manifest.version);
   }
   void downloadStarting(const std::string& version) override {
-    std::cout << fmt::format("Downloading {}...\n", version) << std::flush;
+    std::cout << fmt::format("Downloading {}...\n", text::sanitizeLine(version)) << std::flush;
   }
   void downloadProgress(int64_t received, int64_t total) override {
     if (total > 0) {

@@ -1,13 +1,16 @@
 #include <ostream>
 
 #include "cli/internal/command/internal.h"
+#include "cli/internal/text/sanitize.h"
 
 namespace command {
 
 namespace {
 
+// A handler's message may quote others (a storage error page, say): it is shown, never obeyed,
+// with its line breaks kept.
 int reportError(const Command& cmd, const std::string& message, std::ostream& err) {
-  err << "Error: " << message << "\n" << cmd.usageText();
+  err << "Error: " << text::sanitizeLines(message) << "\n" << cmd.usageText();
   return 1;
 }
 

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "cli/internal/platform/terminal.h"
+#include "cli/internal/text/sanitize.h"
 
 namespace ui {
 
@@ -133,11 +134,13 @@ bool decideColor(bool stdoutIsTerminal, const char* noColor, const char* clicolo
 }
 
 void Error(std::string_view message) {
-  writeAll(stderr, fmt::format("{} {}\n", ErrorStyle.Render("Error:"), message));
+  // The message is often the service's own words.
+  writeAll(stderr,
+           fmt::format("{} {}\n", ErrorStyle.Render("Error:"), text::sanitizeLine(message)));
 }
 
 void Success(std::string_view message) {
-  writeAll(stdout, SuccessStyle.Render(message) + "\n");
+  writeAll(stdout, SuccessStyle.Render(text::sanitizeLine(message)) + "\n");
 }
 
 std::string StatusIcon(std::string_view status) {

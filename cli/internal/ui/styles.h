@@ -52,9 +52,10 @@ bool terminalShowsStyles(bool isTerminal, const char* term);
 bool decideColor(bool stdoutIsTerminal, const char* noColor, const char* clicolor,
                  const char* clicolorForce);
 
-// "Error:" in ErrorStyle, a space, the message, a line break, on standard error.
+// "Error:" in ErrorStyle, a space, the message (control characters made visible, line breaks
+// included: text::sanitizeLine), a line break, on standard error.
 void Error(std::string_view message);
-// The message in SuccessStyle and a line break, on standard output.
+// The message (made visible as Error's is) in SuccessStyle and a line break, on standard output.
 void Success(std::string_view message);
 // Flushes standard output at the end of a command and gives the process's exit status. When
 // anything written to it failed (a full disk, a closed pipe, a hung-up terminal), a command

@@ -44,7 +44,7 @@ boardCmd detailLoad(const api::Client& client, const std::string& id, bool backg
     msg.background = background;
     msg.requestedID = id;
     if (result.ok()) {
-      msg.task = api::AsMap(result.value);
+      msg.task = api::AsMap(api::Printable(result.value));
     } else {
       msg.err = result.message();
     }
@@ -69,7 +69,9 @@ tasksLoadedMsg fetchTasks(const api::Client& client, const taskQuery& query, boo
     msg.err = result.message();
     return msg;
   }
-  for (json& task : api::AsSlice(result.value)) {
+  // The board shows what it loads; all it sends back are the service's own ids and versions,
+  // which hold nothing printing would replace.
+  for (json& task : api::AsSlice(api::Printable(result.value))) {
     if (task.is_object()) {
       msg.tasks.push_back(std::move(task));
     }
@@ -189,7 +191,7 @@ boardCmd loadMembers(const api::Client& client, const std::string& project,
     membersLoadedMsg msg;
     msg.requestedID = taskID;
     if (result.ok()) {
-      msg.members = memberRows(result.value);
+      msg.members = memberRows(api::Printable(result.value));
     } else {
       msg.err = result.message();
     }

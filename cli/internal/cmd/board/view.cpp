@@ -8,6 +8,7 @@
 #include "cli/internal/taskmodel/fields.h"
 #include "cli/internal/taskmodel/priority.h"
 #include "cli/internal/taskmodel/status.h"
+#include "cli/internal/text/sanitize.h"
 #include "cli/internal/tui/layout.h"
 #include "cli/internal/tui/text.h"
 #include "cli/internal/ui/styles.h"
@@ -115,9 +116,10 @@ std::string joinTexts(const std::vector<std::string>& items, std::string_view se
   return out;
 }
 
+// The outcome often quotes the service (its error, a task's title).
 std::string boardModel::statusLine() const {
-  return statusIsError ? ui::ErrorStyle.Render("Error: " + statusMsg)
-                       : ui::SuccessStyle.Render(statusMsg);
+  const std::string shown = text::sanitizeLine(statusMsg);
+  return statusIsError ? ui::ErrorStyle.Render("Error: " + shown) : ui::SuccessStyle.Render(shown);
 }
 
 std::string boardModel::View() const {
@@ -160,7 +162,7 @@ std::string boardModel::View() const {
   }
   view += "\n" + helpLine(kBoardKeys) + "\n";
   if (!updateNotice.empty()) {
-    view += ui::WarnStyle.Render(updateNotice) + "\n";
+    view += ui::WarnStyle.Render(text::sanitizeLine(updateNotice)) + "\n";  // quotes the manifest
   }
   return view;
 }

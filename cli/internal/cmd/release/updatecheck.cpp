@@ -6,6 +6,7 @@
 
 #include "cli/internal/cmd/release/manifest.h"
 #include "cli/internal/config/config.h"
+#include "cli/internal/text/sanitize.h"
 #include "cli/internal/ui/styles.h"
 #include "cli/internal/versions/versions.h"
 
@@ -38,7 +39,7 @@ void checkForUpdates(const Deps& deps) {
   if (latest && !latest->empty() && versions::compareVersions(*latest, versions::Version()) == 1) {
     pendingNotice = ui::WarnStyle.Render(
         fmt::format("\nUpdate available: {} → {} — run \"task update\" to upgrade",
-                    versions::Version(), *latest));
+                    versions::Version(), text::sanitizeLine(*latest)));
   }
 }
 
