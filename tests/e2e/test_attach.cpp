@@ -348,7 +348,7 @@ TEST_F(AttachTest, AStalledOrUnreachableStorageEndsTheDownload) {
   server().setDelay(path.substr(0, path.find('?')), std::chrono::seconds(20));
   const cmd::DownloadLimits limits{std::chrono::milliseconds(300), std::chrono::milliseconds(300)};
   cmd::Download stalled =
-      cmd::downloadFile(*net::defaultTransport(), url, inWorkDir("x.txt"), limits);
+      cmd::downloadFile(*net::defaultTransport(), url, inWorkDir("x.txt"), 0666, limits);
   ASSERT_TRUE(stalled.error);
   EXPECT_EQ(*stalled.error, "download failed: no data moved for 0.3 seconds");
 
@@ -363,7 +363,7 @@ TEST_F(AttachTest, AStalledOrUnreachableStorageEndsTheDownload) {
   ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &size), 0);
   std::string silent = fmt::format("https://127.0.0.1:{}/storage/x", ntohs(addr.sin_port));
   cmd::Download unreachable =
-      cmd::downloadFile(*net::defaultTransport(), silent, inWorkDir("x.txt"),
+      cmd::downloadFile(*net::defaultTransport(), silent, inWorkDir("x.txt"), 0666,
                         {std::chrono::milliseconds(300), std::chrono::seconds(60)});
   ::close(listener);
   ASSERT_TRUE(unreachable.error);

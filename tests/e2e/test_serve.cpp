@@ -2,6 +2,7 @@
 // devserver.
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -246,14 +247,13 @@ TEST_F(ServeTest, AClientThatStopsReadingEndsTheServerWithoutWaitingForCalls) {
   bool timedOut = false;
   EXPECT_EQ(s.child().wait(10s, &timedOut), 1) << "ended by the error, not by SIGPIPE";
   EXPECT_FALSE(timedOut) << "the call in flight was waited for";
-  EXPECT_EQ(s.child().errorText().rfind("Error: output closed\n", 0), 0u)
-      << s.child().errorText();
+  EXPECT_EQ(s.child().errorText().rfind("Error: output closed\n", 0), 0u) << s.child().errorText();
   server().setDelay("task.list", 0ms);
 }
 
 TEST_F(ServeTest, ADeeplyNestedReplyFailsOnlyItsCall) {
-  const std::string deep = R"({"success":true,"data":)" + std::string(1000000, '[') +
-                           std::string(1000000, ']') + "}";
+  const std::string deep =
+      R"({"success":true,"data":)" + std::string(1000000, '[') + std::string(1000000, ']') + "}";
   server().scriptReply("task.list", 200, deep);
   Answer a = call("list_tasks");
   EXPECT_TRUE(a.isError);
@@ -770,6 +770,27 @@ TEST_F(ServeTest, UploadFailures) {
   EXPECT_EQ(missing.text.rfind("cannot open file: ", 0), 0u) << missing.text;
   EXPECT_TRUE(server().requests().empty());
 
+  // A request may have been shaped by anyone's text: nothing that could hold the server for
+  // ever, and never the file with the API key, by whatever path it is named.
+  const std::string fifo = workDir() + "/pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink(configPath(), workDir() + "/innocent.json");
+  const std::string configRelative =
+      fs::relative(configPath(), workDir()).string();  // the server runs in workDir()
+  const std::pair<std::string, std::string> refused[] = {
+      {fifo, "cannot upload anything but a regular file"},
+      {"/dev/zero", "cannot upload anything but a regular file"},
+      {configPath(), "cannot upload the configuration file: it holds the API key"},
+      {workDir() + "/innocent.json", "cannot upload the configuration file: it holds the API key"},
+      {configRelative, "cannot upload the configuration file: it holds the API key"},
+  };
+  for (const auto& [path, message] : refused) {
+    Answer a = call("upload_file", {{"task_id", task}, {"file_path", path}});
+    EXPECT_TRUE(a.isError) << path;
+    EXPECT_EQ(a.text, message) << path;
+  }
+  EXPECT_TRUE(server().requests().empty());
+
   Answer relative = call("upload_file", {{"task_id", task}, {"file_path", "rel.txt"}});
   EXPECT_TRUE(relative.isError) << "nothing called rel.txt yet";
   writeFile("rel.txt", "x");
@@ -792,6 +813,9 @@ TEST_F(ServeTest, FileURLAndDownload) {
     EXPECT_FALSE(got.isError) << got.text;
     EXPECT_EQ(got.text, fmt::format("Downloaded to: {}\nFilename: report.pdf\nSize: 13 B", target));
     EXPECT_EQ(testfiles::readFile(target), "%PDF-1.4 body");
+    // The temporary directory is shared with other users.
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
     std::ofstream(target, std::ios::binary | std::ios::trunc) << "stale and longer content";
   }
 

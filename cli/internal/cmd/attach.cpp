@@ -133,7 +133,7 @@ Error attachGet(const api::Client& client, const net::Transport& storage, const 
     }
     target = *name;
   }
-  Download download = downloadFile(storage, url, target);
+  Download download = downloadFile(storage, url, target, 0666);
   if (download.error) {
     return download.error;
   }
@@ -174,7 +174,7 @@ Error runAttach(const Deps& deps, command::Command& c, const std::vector<std::st
 
 std::optional<std::string> attachUpload(const api::Client& client, const net::Transport& storage,
                                         const std::string& taskId, const std::string& path,
-                                        std::ostream& console) {
+                                        std::ostream& console, const UploadPolicy& policy) {
   platform::InputFile file(path);
   if (file.openError()) {
     return "cannot open file: " + *file.openError();
@@ -185,6 +185,12 @@ std::optional<std::string> attachUpload(const api::Client& client, const net::Tr
   }
   if (info.isDirectory) {
     return "cannot upload a directory";
+  }
+  if (policy.regularFilesOnly && !info.isRegular) {
+    return "cannot upload anything but a regular file";
+  }
+  if (!policy.configFile.empty() && file.isSameFileAs(policy.configFile)) {
+    return "cannot upload the configuration file: it holds the API key";
   }
   const std::string name = std::filesystem::path(path).filename().string();
   const int64_t size = info.size;
@@ -237,7 +243,8 @@ std::string formatBytes(int64_t n) {
 }
 
 Download downloadFile(const net::Transport& storage, const std::string& url,
-                      const std::string& target, const DownloadLimits& limits) {
+                      const std::string& target, unsigned mode,
+                      const DownloadLimits& limits) {
   Download result;
   // The target is created only once the storage has answered 200, so a refused or unreachable
   // URL is reported as such whatever the target is.
@@ -252,7 +259,7 @@ Download downloadFile(const net::Transport& storage, const std::string& url,
       createError = fmt::format("cannot create file: open {}: is a directory", target);
       return false;
     }
-    file.emplace(target, 0666);
+    file.emplace(target, mode);
     if (file->openError()) {
       createError = "cannot create file: " + *file->openError();
     }

@@ -14,12 +14,23 @@
 // process; failures come back as their message.
 namespace cmd {
 
+// Which local files an upload may read. The command line takes what its user names; the MCP
+// server acts on requests that anyone's text may have shaped.
+struct UploadPolicy {
+  // Regular files only: a FIFO or a device could hold the caller for ever.
+  bool regularFilesOnly = false;
+  // The configuration file, which holds the API key: never sent, by whatever path it is
+  // named. Empty to allow it.
+  std::string configFile;
+};
+
 // Uploads the file at `path` to the task: asks the service for an upload ticket, streams the
 // file to the ticket's URL with one PUT through `storage`, then confirms the upload. Writes the
-// progress line and the success line to `console`.
+// progress line and the success line to `console`. A file the policy refuses is refused before
+// anything is sent.
 std::optional<std::string> attachUpload(const api::Client& client, const net::Transport& storage,
                                         const std::string& taskId, const std::string& path,
-                                        std::ostream& console);
+                                        std::ostream& console, const UploadPolicy& policy = {});
 
 // A byte count for people: "1023 B", "1.5 KB", "5.0 GB" (units of 1024).
 std::string formatBytes(int64_t n);
@@ -36,10 +47,12 @@ struct DownloadLimits {
   std::chrono::milliseconds stall{60000};    // with nothing received
 };
 
-// Fetches `url` (no credentials) through `storage` into the file `target`. The file is
-// replaced only once the whole body has arrived; on any failure it is left as it was.
+// Fetches `url` (no credentials) through `storage` into the file `target`, created with `mode`
+// (before the process's file-creation mask). The file is replaced only once the whole body has
+// arrived; on any failure it is left as it was.
 Download downloadFile(const net::Transport& storage, const std::string& url,
-                      const std::string& target, const DownloadLimits& limits = {});
+                      const std::string& target, unsigned mode,
+                      const DownloadLimits& limits = {});
 
 // The text after the last slash or backslash of a name (the whole text when it has neither).
 std::string lastPathElement(const std::string& name);

@@ -12,11 +12,13 @@ namespace platform {
 struct FileInfo {
   int64_t size = 0;
   bool isDirectory = false;
+  bool isRegular = false;  // not a directory, FIFO, socket or device
 };
 
 class InputFile {
  public:
-  // Opens the file for reading; openError() tells whether that failed.
+  // Opens the file for reading; openError() tells whether that failed. Opening never waits
+  // (for a FIFO's writer, say).
   explicit InputFile(std::string path);
   ~InputFile();
   InputFile(const InputFile&) = delete;
@@ -25,6 +27,8 @@ class InputFile {
   const FsError& openError() const { return openError_; }
   // The open file's size and kind as they are now.
   FsError stat(FileInfo* info) const;
+  // Whether `other` names this very file, by whatever link or relative path.
+  bool isSameFileAs(const std::string& other) const;
   // Bytes read into `buf` (> 0), 0 at the end of the file, -1 with `err` set on failure.
   long read(char* buf, size_t size, FsError* err);
 

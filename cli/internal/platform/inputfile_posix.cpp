@@ -21,10 +21,14 @@ std::string describe(const char* op, const std::string& path, int err) {
 }  // namespace
 
 InputFile::InputFile(std::string path) : path_(std::move(path)) {
-  fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK, opening a FIFO waits until something opens it for writing; reads
+  // block again afterwards.
+  fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd_ < 0) {
     openError_ = describe("open", path_, errno);
+    return;
   }
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
 }
 
 InputFile::~InputFile() {
@@ -40,7 +44,15 @@ FsError InputFile::stat(FileInfo* info) const {
   }
   info->size = st.st_size;
   info->isDirectory = S_ISDIR(st.st_mode);
+  info->isRegular = S_ISREG(st.st_mode);
   return std::nullopt;
+}
+
+bool InputFile::isSameFileAs(const std::string& other) const {
+  struct stat mine {};
+  struct stat theirs {};
+  return ::fstat(fd_, &mine) == 0 && ::stat(other.c_str(), &theirs) == 0 &&
+         mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
 }
 
 long InputFile::read(char* buf, size_t size, FsError* err) {

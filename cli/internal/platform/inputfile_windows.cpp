@@ -36,7 +36,25 @@ FsError InputFile::stat(FileInfo* info) const {
   info->size =
       static_cast<int64_t>((static_cast<uint64_t>(about.nFileSizeHigh) << 32) | about.nFileSizeLow);
   info->isDirectory = (about.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  info->isRegular = !info->isDirectory && GetFileType(win32::handleOf(fd_)) == FILE_TYPE_DISK;
   return std::nullopt;
+}
+
+bool InputFile::isSameFileAs(const std::string& other) const {
+  HANDLE theirs = CreateFileW(win32::widen(other).c_str(), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (theirs == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION a{};
+  BY_HANDLE_FILE_INFORMATION b{};
+  const bool same = GetFileInformationByHandle(win32::handleOf(fd_), &a) &&
+                    GetFileInformationByHandle(theirs, &b) &&
+                    a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+                    a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+  CloseHandle(theirs);
+  return same;
 }
 
 long InputFile::read(char* buf, size_t size, FsError* err) {

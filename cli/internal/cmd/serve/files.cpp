@@ -8,10 +8,20 @@
 #include "cli/internal/api/client.h"
 #include "cli/internal/cmd/attach.h"
 #include "cli/internal/cmd/serve/tools.h"
+#include "cli/internal/config/config.h"
 
 namespace cmd {
 
 namespace {
+
+constexpr unsigned kOwnerOnly = 0600;
+
+// What a request may upload: it may have been shaped by text from anyone (a task's
+// description, a web page), so never a file that could hold a worker for ever, nor the
+// configuration with the API key.
+UploadPolicy requestedUploads() {
+  return {true, config::configFile()};
+}
 
 using mcp::StringParam;
 
@@ -50,8 +60,9 @@ mcp::CallResult download(const Deps& deps, const std::string& taskId, const std:
   }
   std::string target = downloadTarget(tempDir.string(), taskId, filename);
   // The body goes to a fresh file of its own that replaces the target only when complete,
-  // so two downloads of one attachment never write into the same file.
-  Download fetched = downloadFile(*deps.transport(), url, target);
+  // so two downloads of one attachment never write into the same file. The temporary
+  // directory is shared: only the owner may read it.
+  Download fetched = downloadFile(*deps.transport(), url, target, kOwnerOnly);
   if (fetched.error) {
     return mcp::ErrorResult(*fetched.error);
   }
@@ -93,8 +104,8 @@ MCPTool mcpUploadFile(const Deps& deps) {
         const std::string& taskId = required[0];
         const std::string& path = required[1];
         // Standard output carries protocol messages only: the upload's lines go to stderr.
-        if (auto error =
-                attachUpload(deps.newClient(), *deps.transport(), taskId, path, deps.err)) {
+        if (auto error = attachUpload(deps.newClient(), *deps.transport(), taskId, path, deps.err,
+                                      requestedUploads())) {
           return mcp::ErrorResult(*error);
         }
         return mcp::TextResult(fmt::format("Uploaded {} to task {}", path, taskId));
