@@ -2,6 +2,7 @@
 // release from the devserver. Every test runs a copy of the built binary in a directory of
 // its own, with a temporary directory of its own, so replacing it touches nothing else.
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -281,13 +282,36 @@ TEST_F(UpdatesTest, UpdateInstallsFromATemporaryDirectoryOnAnotherFileSystem) {
   }
   std::string tmp = "/dev/shm/task-e2e-tmp-XXXXXX";
   ASSERT_NE(::mkdtemp(tmp.data()), nullptr);
-  publish(newerVersion());
+  publish(newerVersion(), 4 << 20);
+  // What happens in the executable's directory, in order.
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, binDir_.c_str(), IN_CLOSE_WRITE | IN_MOVED_FROM), 0);
   auto result = run({"update"}, "", {{"TMPDIR", tmp}});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(testfiles::readFile(exe_), published_);
+  EXPECT_EQ(::stat(exe_.c_str(), &here), 0);
+  EXPECT_EQ(here.st_mode & 0777, 0755u);
   EXPECT_EQ(testfiles::namesIn(binDir_), (std::vector<std::string>{"task", "task.old"}));
   EXPECT_TRUE(testfiles::namesIn(tmp).empty());
   fs::remove_all(tmp);
+
+  // The new file was written in full beside the executable before the executable was moved
+  // aside, so that only two renames in a row separate the old file from the new one.
+  std::vector<std::string> events;
+  alignas(inotify_event) char buf[65536];
+  for (ssize_t n; (n = ::read(watch, buf, sizeof buf)) > 0;) {
+    for (char* at = buf; at < buf + n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      const std::string name = event->len > 0 ? event->name : "";
+      const bool staged = name.starts_with("task-update-");
+      events.push_back(std::string((event->mask & IN_CLOSE_WRITE) ? "written " : "moved ") +
+                       (staged ? "staged" : name));
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+  ::close(watch);
+  EXPECT_EQ(events, (std::vector<std::string>{"written staged", "moved task", "moved staged"}));
 }
 
 TEST_F(UpdatesTest, UpdateInstallsFromTheTopLevelEntryWhenThePlatformHasNone) {
@@ -410,7 +434,8 @@ TEST_F(UpdatesTest, UpdateLeavesTheExecutableWhenItsDirectoryIsReadOnly) {
   auto result = run({"update"});
   ::chmod(binDir_.c_str(), 0755);
   EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(result.err.starts_with("Error: Failed to rename current binary: rename " + exe_))
+  // The new file is copied beside the executable before the executable is touched.
+  EXPECT_TRUE(result.err.starts_with("Error: Failed to install new binary: open " + binDir_))
       << result.err;
   expectNothingInstalled();
 }

@@ -76,9 +76,9 @@ TEST_F(ExecutableTest, LeavesEverythingWhenTheExecutableCannotBeMovedAside) {
   EXPECT_EQ(testfiles::readFile(exe_), "old executable");
 }
 
-// A temporary directory on a file system of its own cannot rename into the executable's
-// directory; the file is staged beside the executable instead.
-TEST_F(ExecutableTest, InstallsFromAnotherFileSystemByWayOfACopyBesideTheExecutable) {
+// Only renames: a file on another file system cannot be moved in, and the previous executable
+// is put back (the self-update copies the new file beside the executable first).
+TEST_F(ExecutableTest, AFileOnAnotherFileSystemIsRefusedAndTheExecutableRestored) {
   struct stat shm {
   }, here{};
   if (::stat("/dev/shm", &shm) != 0 || ::stat(dir_.c_str(), &here) != 0 ||
@@ -88,14 +88,13 @@ TEST_F(ExecutableTest, InstallsFromAnotherFileSystemByWayOfACopyBesideTheExecuta
   std::string other = makeScratch("/dev/shm");
   ASSERT_FALSE(other.empty());
   testfiles::writeFile(other + "/new", "new executable");
-  ::chmod((other + "/new").c_str(), 0755);
   auto failure = platform::replaceExecutable(exe_, other + "/new");
-  EXPECT_FALSE(failure) << failure->cause;
-  EXPECT_EQ(testfiles::readFile(exe_), "new executable");
-  EXPECT_EQ(modeOf(exe_), 0755u);
-  EXPECT_EQ(testfiles::readFile(exe_ + ".old"), "old executable");
-  EXPECT_EQ(testfiles::namesIn(dir_), (std::vector<std::string>{"task", "task.old"}));
-  EXPECT_TRUE(testfiles::namesIn(other).empty());
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->step, platform::ReplaceStep::MoveIn);
+  EXPECT_NE(failure->cause.find("Invalid cross-device link"), std::string::npos) << failure->cause;
+  EXPECT_EQ(testfiles::readFile(exe_), "old executable");
+  EXPECT_EQ(testfiles::namesIn(dir_), std::vector<std::string>{"task"});
+  EXPECT_EQ(testfiles::readFile(other + "/new"), "new executable");
   fs::remove_all(other);
 }
 

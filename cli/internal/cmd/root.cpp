@@ -5,6 +5,7 @@
 #include "cli/internal/api/client.h"
 #include "cli/internal/cmd/cmd.h"
 #include "cli/internal/cmd/handle.h"
+#include "cli/internal/cmd/release/installgate.h"
 #include "cli/internal/cmd/release/updatecheck.h"
 #include "cli/internal/config/config.h"
 #include "cli/internal/platform/brokenpipe.h"
@@ -123,6 +124,9 @@ void Execute(int argc, char** argv) {
   } catch (...) {
     ui::Error("unexpected failure");
   }
+  // An update the board started in the background finishes replacing the executable before
+  // the process ends; none starts afterwards.
+  installGate().close();
   status = ui::FinishOutput(status);
   if (status != 0)
     std::exit(status);

@@ -25,7 +25,8 @@ struct ReplaceFailure {
 // the executable is renamed aside, then the new file is renamed into place. Files are moved,
 // never overwritten, because a running program's file may be moved but not replaced on every
 // platform. When the new file cannot be moved in, the previous executable is renamed back.
-// On success `newFile` no longer exists; on failure it is left where it was.
+// On success `newFile` no longer exists; on failure it is left where it was. `newFile` must lie
+// on the executable's file system (beside it), which a rename cannot leave.
 std::optional<ReplaceFailure> replaceExecutable(const std::string& executable,
                                                 const std::string& newFile);
 

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include <fmt/format.h>
 
 #include "cli/internal/cmd/release/checksum.h"
+#include "cli/internal/cmd/release/installgate.h"
 #include "cli/internal/config/config.h"
 #include "cli/internal/net/http.h"
 #include "cli/internal/platform/executable.h"
+#include "cli/internal/platform/inputfile.h"
 #include "cli/internal/platform/releasekey.h"
 #include "cli/internal/platform/tempfile.h"
 #include "cli/internal/versions/versions.h"
@@ -88,15 +91,58 @@ std::optional<UpdateFailure> verifyChecksum(const std::string& path, const std::
   return std::nullopt;
 }
 
-std::optional<UpdateFailure> install(platform::TempFile& file) {
-  if (auto err = file.setMode(kExecutableMode)) {
-    return UpdateFailure{UpdateStep::SetMode, *err};
+platform::FsError copyInto(const std::string& source, platform::TempFile& target) {
+  platform::InputFile in(source);
+  if (in.openError()) {
+    return in.openError();
   }
-  if (auto err = platform::replaceExecutable(platform::executablePath(), file.path())) {
-    const bool aside = err->step == platform::ReplaceStep::MoveAside;
-    return UpdateFailure{aside ? UpdateStep::MoveAside : UpdateStep::Install, err->cause};
+  platform::FsError err;
+  char buf[65536];
+  for (long n; !err && (n = in.read(buf, sizeof buf, &err)) > 0;) {
+    err = target.write(buf, static_cast<size_t>(n));
   }
-  file.release();
+  return err;
+}
+
+// A copy of the verified download beside the executable, flushed and executable, before the
+// executable is touched: the temporary directory is often a file system of its own (a tmpfs
+// /tmp) that no rename can leave, and copying after the executable was moved aside would
+// leave no `task` for as long as the copy takes.
+std::optional<UpdateFailure> stageBeside(const std::string& executable, const std::string& download,
+                                         platform::TempFile& staged) {
+  const std::string dir = std::filesystem::path(executable).parent_path().string();
+  platform::FsError err = staged.create(dir.empty() ? "." : dir, "task-update-*");
+  if (!err) {
+    err = copyInto(download, staged);
+  }
+  if (!err) {
+    err = staged.close();
+  }
+  if (err) {
+    return UpdateFailure{UpdateStep::Install, *err};
+  }
+  if (auto modeErr = staged.setMode(kExecutableMode)) {
+    return UpdateFailure{UpdateStep::SetMode, *modeErr};
+  }
+  return std::nullopt;
+}
+
+std::optional<UpdateFailure> install(const platform::TempFile& download) {
+  const std::string executable = platform::executablePath();
+  platform::TempFile staged;
+  if (auto failure = stageBeside(executable, download.path(), staged)) {
+    return failure;
+  }
+  std::optional<platform::ReplaceFailure> replaced;
+  if (!installGate().run(
+          [&] { replaced = platform::replaceExecutable(executable, staged.path()); })) {
+    return UpdateFailure{UpdateStep::Install, "the program is ending"};
+  }
+  if (replaced) {
+    const bool aside = replaced->step == platform::ReplaceStep::MoveAside;
+    return UpdateFailure{aside ? UpdateStep::MoveAside : UpdateStep::Install, replaced->cause};
+  }
+  staged.release();
   return std::nullopt;
 }
 

@@ -1,0 +1,38 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "cli/internal/cmd/release/installgate.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(InstallGate, ClosingWaitsForRenamesInProgressAndRefusesLaterOnes) {
+  cmd::InstallGate gate;
+  std::promise<void> started;
+  std::promise<void> release;
+  bool renamed = false;
+  std::thread installer([&] {
+    EXPECT_TRUE(gate.run([&] {
+      started.set_value();
+      release.get_future().wait();
+      renamed = true;
+    }));
+  });
+  started.get_future().wait();
+  auto closing = std::async(std::launch::async, [&] { gate.close(); });
+  EXPECT_EQ(closing.wait_for(50ms), std::future_status::timeout) << "closed mid-rename";
+  release.set_value();
+  closing.wait();
+  installer.join();
+  EXPECT_TRUE(renamed);
+
+  bool ranAfterClose = false;
+  EXPECT_FALSE(gate.run([&] { ranAfterClose = true; }));
+  EXPECT_FALSE(ranAfterClose);
+}
+
+}  // namespace
