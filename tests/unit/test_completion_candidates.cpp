@@ -95,6 +95,24 @@ TEST(CompletionCandidates, AssigneesOfferNoneAliasesAndTheTaskProjectsMembers) {
   EXPECT_EQ(offered(cmd::completeAliasNames(alone.deps)), (Texts{"bob\trobert@example.com"}));
 }
 
+// Text other people wrote (a collaborator's handle and email, a project's name) cannot move
+// the tab that ends a value, nor start a line of its own.
+TEST(CompletionCandidates, EachFieldStaysOnItsSideOfTheOneTab) {
+  FakeWorld world;
+  world.service->reply("task.get", {{"id", "t1"}, {"project", "p1"}});
+  world.service->reply(
+      "project.members",
+      {{"members",
+        {{{"handle", "tovi\nt9"}, {"email", "a\tb@example.com"}, {"role", "own\ter"}}}}});
+  world.service->reply("project.list", json::array({{{"id", "p\t1"}, {"name", "Home\nx\ty"}}}));
+  EXPECT_EQ(
+      offered(cmd::completeAssigneeEmail(world.deps), {"t1"}),
+      (Texts{"none\tunassign", "tovi\u240at9\t@tovi\u240at9 (a\u2409b@example.com) [own\u2409er]",
+             "a\u2409b@example.com\town\u2409er"}));
+  EXPECT_EQ(offered(cmd::completeProjectAliases(world.deps)),
+            (Texts{"p\u24091\tHome\u240ax\u2409y"}));
+}
+
 TEST(CompletionCandidates, FailuresOfferNothingAndPrintNothing) {
   FakeWorld world;
   world.service->fail("task.list", "Not logged in");

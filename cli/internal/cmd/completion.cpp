@@ -17,22 +17,15 @@ namespace {
 
 using Candidates = std::vector<std::string>;
 
-// One candidate per line, its value and description split by the first tab: text from the
-// service can break neither rule (nor reach the terminal as control sequences).
-std::string oneLine(const std::string& candidate) {
-  const size_t tab = candidate.find('\t');
-  if (tab == std::string::npos) {
-    return text::sanitizeLine(candidate);
-  }
-  return text::sanitizeLine(std::string_view(candidate).substr(0, tab)) + "\t" +
-         text::sanitizeLine(std::string_view(candidate).substr(tab + 1));
+// A value and its description. Each is made one line of visible text on its own, so text from
+// the service can neither split a candidate in two, nor move the tab that ends the value, nor
+// reach the terminal as control sequences.
+std::string described(std::string_view value, std::string_view description) {
+  return text::sanitizeLine(value) + "\t" + text::sanitizeLine(description);
 }
 
 // Every candidate function answers this way: whatever it found, and never file names.
 command::Completion offer(Candidates candidates) {
-  for (std::string& candidate : candidates) {
-    candidate = oneLine(candidate);
-  }
   return {std::move(candidates), command::DirectiveNoFileComp};
 }
 
@@ -55,7 +48,7 @@ Candidates fetchTaskCompletions(const Deps& deps,
     if (statuses && !statuses->count(status))
       continue;
     candidates.push_back(
-        fmt::format("{}\t{} [{}]", api::str(task, "id"), api::str(task, "title"), status));
+        described(api::str(task, "id"), fmt::format("{} [{}]", api::str(task, "title"), status)));
   }
   return candidates;
 }
@@ -64,8 +57,7 @@ Candidates fetchTaskCompletions(const Deps& deps,
 Candidates memberEmails(const api::json& members) {
   Candidates candidates;
   for (const auto& member : api::AsSlice(api::AsMap(members)["members"]))
-    candidates.push_back(
-        fmt::format("{}\t{}", api::str(member, "email"), api::str(member, "role")));
+    candidates.push_back(described(api::str(member, "email"), api::str(member, "role")));
   return candidates;
 }
 
@@ -83,8 +75,8 @@ Candidates taskProjectMembers(const Deps& deps, const std::string& taskID) {
     const auto email = api::str(member, "email");
     const auto role = api::str(member, "role");
     if (!handle.empty())
-      candidates.push_back(fmt::format("{}\t@{} ({}) [{}]", handle, handle, email, role));
-    candidates.push_back(fmt::format("{}\t{}", email, role));
+      candidates.push_back(described(handle, fmt::format("@{} ({}) [{}]", handle, email, role)));
+    candidates.push_back(described(email, role));
   }
   return candidates;
 }
@@ -155,8 +147,8 @@ command::CompleteFunc completeProjectAliases(const Deps& deps) {
     Candidates candidates;
     for (const auto& project : api::AsSlice(quietCall(deps, api::actions::ProjectList))) {
       auto alias = api::str(project, "alias");
-      candidates.push_back(fmt::format("{}\t{}", alias.empty() ? api::str(project, "id") : alias,
-                                       api::str(project, "name")));
+      candidates.push_back(
+          described(alias.empty() ? api::str(project, "id") : alias, api::str(project, "name")));
     }
     return candidates;
   });
@@ -175,16 +167,16 @@ command::CompleteFunc completeProjectInvites(const Deps& deps) {
     Candidates candidates;
     for (const auto& invite : api::AsSlice(quietCall(deps, api::actions::ProjectInvites)))
       candidates.push_back(
-          fmt::format("{}\t{}", api::str(invite, "project_id"), api::str(invite, "project_name")));
+          described(api::str(invite, "project_id"), api::str(invite, "project_name")));
     return candidates;
   });
 }
 
 command::CompleteFunc completeAssigneeEmail(const Deps& deps) {
   return offering([&deps](const std::vector<std::string>& args) {
-    Candidates candidates{fmt::format("{}\tunassign", taskmodel::kClear)};
+    Candidates candidates{described(taskmodel::kClear, "unassign")};
     for (const auto& [name, email] : deps.config().Aliases)
-      candidates.push_back(fmt::format("{}\t→ {}", name, email));
+      candidates.push_back(described(name, "→ " + email));
     if (!args.empty()) {
       for (auto& member : taskProjectMembers(deps, args[0]))
         candidates.push_back(std::move(member));
@@ -197,7 +189,7 @@ command::CompleteFunc completeAliasNames(const Deps& deps) {
   return offering([&deps](const auto&) {
     Candidates candidates;
     for (const auto& [name, email] : deps.config().Aliases)
-      candidates.push_back(fmt::format("{}\t{}", name, email));
+      candidates.push_back(described(name, email));
     return candidates;
   });
 }
