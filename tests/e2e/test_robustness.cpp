@@ -12,7 +12,10 @@
 #include <sstream>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "cli/internal/ui/styles.h"
+#include "tests/e2e/support/build.h"
 #include "tests/e2e/support/fixture.h"
 #include "tests/e2e/support/https.h"
 #include "tests/support/files.h"
@@ -98,6 +101,34 @@ TEST_F(RobustnessTest, TextFromTheServiceIsShownNeverObeyed) {
   auto refused = run({"show", "nope"});
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err, "Error: " + kOsc52Shown + "Task not found\u240d\n");
+}
+
+// What a storage URL answers is never decoded: a refusal is quoted as text, whatever its
+// shape or depth, and shown harmless.
+TEST_F(RobustnessTest, AStorageRefusalIsQuotedNeverDecodedNorObeyed) {
+  const std::string key = signIn();
+  const std::string task = act(key, "task.add", {{"title", "Report"}})["id"];
+  const std::string refusal =
+      kOsc52 + "denied\r" + std::string(100000, '[') + std::string(100000, ']');
+  server().scriptReply(
+      "file.upload", 200,
+      json({{"success", true},
+            {"data",
+             {{"upload_url", fmt::format("https://127.0.0.1:{}/storage/refused", e2e::kPort)},
+              {"file_id", "f-1"},
+              {"s3_key", "attachments/f-1"},
+              {"content_type", "text/plain"}}}})
+          .dump());
+  server().scriptReply("/storage/refused", 403, refusal, "application/json");
+  testfiles::writeFile(workDir() + "/notes.txt", "notes");
+
+  auto r = run({"attach", task, "notes.txt"});
+  EXPECT_EQ(r.status, 1);
+  const std::string shown = "Error: upload failed (HTTP 403): " + kOsc52Shown + "denied\u240d" +
+                            std::string(100000, '[') + std::string(100000, ']') + "\n";
+  EXPECT_TRUE(r.err.starts_with(shown)) << r.err.substr(0, 300);
+  expectNothingToObey(r.err);
+  EXPECT_TRUE(server().actionCalls("file.confirm").empty());
 }
 
 TEST_F(RobustnessTest, OutputThatCannotBeWrittenIsAnError) {
