@@ -1,13 +1,17 @@
 // The service client reading any reply: the first two bytes choose the HTTP status, the rest
 // is the body. Every call ends in data or in a non-empty message, and the readers of replies
-// take whatever the data is.
+// take whatever the data is. What a terminal would be shown of it (the message, every text of
+// the data) holds no control character at all.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include <utf8proc.h>
+
 #include "cli/internal/api/client.h"
+#include "cli/internal/text/sanitize.h"
 
 namespace {
 
@@ -20,6 +24,33 @@ class CannedTransport : public net::Transport {
   net::Response reply_;
 };
 
+// UTF-8 throughout, without a C0, DEL or C1 character, and so without an escape sequence.
+void expectNothingToObey(const std::string& shown) {
+  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(shown.data());
+  for (size_t i = 0; i < shown.size();) {
+    utf8proc_int32_t cp = -1;
+    const utf8proc_ssize_t n =
+        utf8proc_iterate(bytes + i, static_cast<utf8proc_ssize_t>(shown.size() - i), &cp);
+    if (n <= 0 || cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) {
+      __builtin_trap();
+    }
+    i += static_cast<size_t>(n);
+  }
+}
+
+void expectPrintable(const api::json& value) {
+  if (value.is_string()) {
+    expectNothingToObey(value.get<std::string>());
+  }
+  if (value.is_structured()) {
+    for (const auto& [key, element] : value.items()) {
+      if (key != "description") {  // keeps its line feeds
+        expectPrintable(element);
+      }
+    }
+  }
+}
+
 void readLikeTheCommands(const api::json& value) {
   api::json record = api::AsMap(value);
   (void)api::str(record, "title");
@@ -28,6 +59,7 @@ void readLikeTheCommands(const api::json& value) {
     (void)api::AsSlice(api::AsMap(element)["tags"]);
   }
   (void)api::encodeCompact(value);
+  expectPrintable(api::Printable(value));
 }
 
 }  // namespace
@@ -47,6 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                        : client.PublicCall("user.login", {{"email", "a@b.c"}});
     if (!result.ok() && result.message().empty()) {
       __builtin_trap();
+    }
+    if (!result.ok()) {
+      expectNothingToObey(text::sanitizeLine(result.message()));
     }
     if (result.ok()) {
       readLikeTheCommands(result.value);
