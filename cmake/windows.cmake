@@ -27,3 +27,9 @@ target_link_libraries(taskdeps INTERFACE utf8proc winhttp bcrypt crypt32 secur32
 # which a Windows debugger could not read anyway: they make the file thirty times larger and
 # every start under wine slower.
 add_link_options(-static -s)
+# Compiled a few files at a time: each file spends most of its compile time in the same
+# library headers, and the Windows build has to fit beside the Linux one in CI.
+set(CMAKE_UNITY_BUILD ON)
+# There every source is an included file, so GCC takes the anonymous-namespace members of its
+# classes for a header's.
+add_compile_options(-Wno-subobject-linkage)

@@ -1,8 +1,5 @@
 // task attach: upload, list, download and removal through the service's storage URLs.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,6 +13,7 @@
 #include "tests/e2e/support/build.h"
 #include "tests/e2e/support/fixture.h"
 #include "tests/e2e/support/https.h"
+#include "tests/e2e/support/silentserver.h"
 
 namespace {
 
@@ -352,20 +350,10 @@ TEST_F(AttachTest, AStalledOrUnreachableStorageEndsTheDownload) {
   ASSERT_TRUE(stalled.error);
   EXPECT_EQ(*stalled.error, "download failed: no data moved for 0.3 seconds");
 
-  // Takes the connection but never answers the TLS handshake.
-  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof addr;
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), size), 0);
-  ASSERT_EQ(::listen(listener, 4), 0);
-  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &size), 0);
-  std::string silent = fmt::format("https://127.0.0.1:{}/storage/x", ntohs(addr.sin_port));
-  cmd::Download unreachable =
-      cmd::downloadFile(*net::defaultTransport(), silent, inWorkDir("x.txt"), 0666,
-                        {std::chrono::milliseconds(300), std::chrono::seconds(60)});
-  ::close(listener);
+  e2e::SilentServer silent;
+  cmd::Download unreachable = cmd::downloadFile(
+      *net::defaultTransport(), fmt::format("https://127.0.0.1:{}/storage/x", silent.port()),
+      inWorkDir("x.txt"), 0666, {std::chrono::milliseconds(300), std::chrono::seconds(60)});
   ASSERT_TRUE(unreachable.error);
   EXPECT_EQ(unreachable.error->rfind("download failed: ", 0), 0u) << *unreachable.error;
   EXPECT_FALSE(fs::exists(inWorkDir("x.txt")));

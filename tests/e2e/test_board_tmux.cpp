@@ -1,10 +1,6 @@
-#include <chrono>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -13,7 +9,7 @@
 
 #include "tests/e2e/support/fixture.h"
 #include "tests/e2e/support/https.h"
-#include "tests/e2e/support/process.h"
+#include "tests/e2e/support/tmux.h"
 #include "tests/support/files.h"
 
 // The board in a real terminal: `task board` runs in a tmux pane against the devserver; the
@@ -21,65 +17,7 @@
 namespace {
 
 using json = nlohmann::json;
-using namespace std::chrono_literals;
-
-constexpr auto kDeadline = 15s;
-
-// A tmux server of the test's own (its own socket), with one pane.
-class Tmux {
- public:
-  explicit Tmux(std::string dir) : dir_(std::move(dir)) {
-    // Programs may set tmux's paste buffers (OSC 52), so a test can see whether one did.
-    std::ofstream(dir_ + "/tmux.conf") << "set -g status off\nset -g set-clipboard on\n";
-  }
-  ~Tmux() { tmux({"kill-server"}); }
-
-  void start(const std::string& command) {
-    tmux({"new-session", "-d", "-x", "120", "-y", "40", command});
-  }
-  // Keys by tmux name ("j", "Enter", "Escape").
-  void keys(const std::vector<std::string>& names) {
-    std::vector<std::string> args{"send-keys"};
-    args.insert(args.end(), names.begin(), names.end());
-    tmux(args);
-  }
-  void type(const std::string& text) { tmux({"send-keys", "-l", text}); }
-  std::string screen() { return tmux({"capture-pane", "-p"}); }
-  std::string show(const std::string& format) { return tmux({"display-message", "-p", format}); }
-  // The paste buffers, one line each; empty when there are none.
-  std::string buffers() { return tmux({"list-buffers"}); }
-
-  // Polls the screen until every text is on it; false at the deadline.
-  bool waitFor(const std::vector<std::string>& texts) {
-    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-    while (std::chrono::steady_clock::now() < deadline) {
-      const std::string shown = screen();
-      bool all = true;
-      for (const std::string& text : texts) {
-        all = all && shown.find(text) != std::string::npos;
-      }
-      if (all) {
-        return true;
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-    return false;
-  }
-
- private:
-  std::string tmux(std::vector<std::string> args) {
-    e2e::ProcessSpec spec;
-    spec.program = "/usr/bin/tmux";
-    spec.argv = {"tmux", "-S", dir_ + "/tmux.sock", "-f", dir_ + "/tmux.conf"};
-    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-    spec.env = {"PATH=/usr/bin:/bin", "HOME=" + dir_, "TERM=xterm-256color", "LANG=C.UTF-8"};
-    spec.cwd = dir_;
-    spec.timeout = 10s;
-    return e2e::runPiped(spec).result.out;
-  }
-
-  std::string dir_;
-};
+using e2e::Tmux;
 
 class BoardTerminal : public e2e::Test {
  protected:
@@ -128,11 +66,7 @@ class BoardTerminal : public e2e::Test {
     EXPECT_EQ(tmux.screen().find("Task Board"), std::string::npos) << tmux.screen();
     EXPECT_EQ(tmux.show("#{cursor_flag}"), "1\n") << tmux.screen();
     // The second snapshot is written right after the exit line.
-    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-    while (testfiles::readFile(tmpDir() + "/after").empty() &&
-           std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(20ms);
-    }
+    e2e::pollUntil([&] { return !testfiles::readFile(tmpDir() + "/after").empty(); });
     EXPECT_FALSE(testfiles::readFile(tmpDir() + "/before").empty());
     EXPECT_EQ(testfiles::readFile(tmpDir() + "/after"), testfiles::readFile(tmpDir() + "/before"));
   }

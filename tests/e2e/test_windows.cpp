@@ -1,3 +1,4 @@
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -8,6 +9,8 @@
 
 #include "devserver/releases.h"
 #include "tests/e2e/support/fixture.h"
+#include "tests/e2e/support/silentserver.h"
+#include "tests/e2e/support/tmux.h"
 #include "tests/support/files.h"
 
 // What only the Windows build does, checked by driving task.exe under wine (scripts/
@@ -23,6 +26,16 @@ constexpr const char* kStubVersion = "9999.0.0";
 std::string windowsExecutable() {
   const char* exe = std::getenv("TASK_WINDOWS_EXE");
   return exe != nullptr ? exe : "";
+}
+
+// A program the Windows build of the tests made, beside task.exe.
+std::string windowsTestProgram(const std::string& name) {
+  return (fs::path(windowsExecutable()).parent_path() / "tests" / (name + ".exe")).string();
+}
+
+// How a Windows program names a file of this system: wine's drive Z: is the root.
+std::string windowsPath(const std::string& path) {
+  return "Z:" + path;
 }
 
 // What a directory holds besides the folders wine itself keeps there ("wine-*").
@@ -53,8 +66,7 @@ TEST_F(WindowsTest, UpdateReplacesTheRunningExecutableByRenames) {
   fs::create_directory(bin);
   const std::string exe = (bin / "task.exe").string();
   fs::copy_file(windowsExecutable(), exe);
-  const std::string stub =
-      (fs::path(windowsExecutable()).parent_path() / "tests" / "release_stub.exe").string();
+  const std::string stub = windowsTestProgram("release_stub");
   auto release = devserver::publishRelease(server().options(), kStubVersion, stub);
   server().scriptReply(
       "/task/latest/version.json", 200,
@@ -85,6 +97,76 @@ TEST_F(WindowsTest, TextPassesAsUTF8WithPlainLineFeeds) {
   EXPECT_TRUE(added.out.starts_with("Created task: Café ☕ 日本 (")) << added.out;
   EXPECT_EQ(added.out.find('\r'), std::string::npos) << added.out;
   EXPECT_EQ(server().actionCalls("task.add").at(0).data["title"], "Café ☕ 日本");
+}
+
+// A download has no limit as a whole, but a storage that stops answering, or that never
+// completes the connection, ends it with the messages of the Linux build. The limits are made
+// short through download_file, which runs the client's download code (the connection gets
+// ten seconds where the stall is checked: a handshake under wine can take longer than 0.3 s).
+TEST_F(WindowsTest, AStalledOrUnreachableStorageEndsTheDownload) {
+  const e2e::Env downloader{{"TASK_WINDOWS_EXE", windowsTestProgram("download_file")}};
+  server().setDelay("/storage/slow", std::chrono::seconds(20));
+  auto stalled =
+      run({fmt::format("https://localhost:{}/storage/slow", e2e::kPort), "x.txt", "10000", "300"},
+          "", downloader);
+  EXPECT_EQ(stalled.out, "download failed: no data moved for 0.3 seconds\n") << stalled.err;
+
+  e2e::SilentServer silent;
+  auto unreachable =
+      run({fmt::format("https://localhost:{}/storage/x", silent.port()), "x.txt", "300", "60000"},
+          "", downloader);
+  EXPECT_EQ(unreachable.out, "download failed: no connection within 0.3 seconds\n")
+      << unreachable.err;
+  EXPECT_FALSE(fs::exists(workDir() + "/x.txt"));
+}
+
+// The board in a terminal. Wine's console does not interpret terminal sequences: it lays
+// them out as text, so the screen is garbled and the sequence that leaves the alternate screen
+// may reach the terminal in pieces (the layout is checked with the Linux build); what the shell
+// around the board sees goes to files instead of the screen. Checked here: keys reach the
+// board, "q" ends it with status 0, the console's modes and code page come back as they were
+// (console_modes records them around the board, in the same console), and the terminal's
+// settings too, so that it then reads a line as before.
+TEST_F(WindowsTest, TheBoardTakesKeysAndPutsTheConsoleBack) {
+  signIn();
+  const std::string modes = tmpDir() + "/modes";
+  const std::string pane = fmt::format(
+      "env -i HOME={home} TMPDIR={tmp} TZ=UTC PATH=/usr/bin:/bin LANG=C.UTF-8 "
+      "TERM=xterm-256color TASK_WINDOWS_EXE={launcher} sh -c 'stty -a > {tmp}/before; "
+      "{task} {modes} \"{exe} board\"; echo $? > {tmp}/status; stty -a > {tmp}/after; "
+      "read line; echo \"$line\" > {tmp}/read; exec cat'",
+      fmt::arg("home", home()), fmt::arg("tmp", tmpDir()),
+      fmt::arg("launcher", windowsTestProgram("console_modes")),
+      fmt::arg("task", e2e::taskBinary()), fmt::arg("modes", windowsPath(modes)),
+      fmt::arg("exe", windowsPath(windowsExecutable())));
+  auto written = [this](const std::string& name) {
+    return testfiles::readFile(tmpDir() + "/" + name);
+  };
+  e2e::Tmux tmux(tmpDir());
+  tmux.start(pane);
+  ASSERT_TRUE(e2e::pollUntil([&] { return !server().actionCalls("task.list").empty(); }))
+      << tmux.screen();
+
+  tmux.keys({"a"});
+  tmux.type("Buy milk");
+  tmux.keys({"Enter"});
+  ASSERT_TRUE(e2e::pollUntil([&] { return !server().actionCalls("task.add").empty(); }))
+      << tmux.screen();
+  EXPECT_EQ(server().actionCalls("task.add").at(0).data,
+            (json{{"title", "Buy milk"}, {"priority", "medium"}}));
+
+  tmux.keys({"q"});
+  ASSERT_TRUE(e2e::pollUntil([&] { return !written("after").empty(); })) << tmux.screen();
+  EXPECT_EQ(written("status"), "0\n");
+  const std::string recorded = written("modes");
+  const size_t firstEnd = recorded.find('\n') + 1;
+  ASSERT_GT(firstEnd, 0u) << recorded;
+  EXPECT_EQ(recorded.substr(firstEnd), recorded.substr(0, firstEnd));
+  EXPECT_EQ(written("after"), written("before"));
+  tmux.type("hello");
+  tmux.keys({"Enter"});
+  EXPECT_TRUE(e2e::pollUntil([&] { return !written("read").empty(); })) << tmux.screen();
+  EXPECT_EQ(written("read"), "hello\n");
 }
 
 }  // namespace

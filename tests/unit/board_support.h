@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -91,26 +89,11 @@ inline std::vector<cmd::boardMsg> runWork(const cmd::boardCmd& command) {
 class BoardTest : public ::testing::Test {
  protected:
   BoardTest() : colourBefore(ui::colorEnabled()) {
-    // The board reads the shared record (set up below) and today's real date.
-    world.deps.config = []() -> config::Config& { return config::Load(); };
+    // The board reads today's real date; the user's record (email, aliases) is world.cfg.
     world.deps.today = [] { return dates::localToday(); };
     ui::setColorEnabled(true);
-    // The shared configuration (the user's email, aliases) comes from a scratch home.
-    if (const char* home = std::getenv("HOME")) {
-      homeBefore = home;
-    }
-    std::string pattern = (std::filesystem::temp_directory_path() / "board-XXXXXX").string();
-    scratchHome = ::mkdtemp(pattern.data());
-    ::setenv("HOME", scratchHome.c_str(), 1);
-    config::Load() = config::Config{};
-    config::Load().Email = "me@example.com";
   }
-  ~BoardTest() override {
-    config::Load() = config::Config{};
-    ::setenv("HOME", homeBefore.c_str(), 1);
-    std::filesystem::remove_all(scratchHome);
-    ui::setColorEnabled(colourBefore);
-  }
+  ~BoardTest() override { ui::setColorEnabled(colourBefore); }
 
   // Sends one message; returns the command Update gave back.
   cmd::boardCmd send(const cmd::boardMsg& msg) { return model.Update(msg); }
@@ -152,8 +135,6 @@ class BoardTest : public ::testing::Test {
   std::shared_ptr<FakeService>& service = world.service;
   cmd::boardModel model = cmd::newBoardModel(world.deps, "");
   bool colourBefore;
-  std::string homeBefore;
-  std::string scratchHome;
 };
 
 }  // namespace boardtest

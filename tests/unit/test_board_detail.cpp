@@ -254,7 +254,7 @@ TEST_F(BoardDetailTest, TagsPromptSplitsTrimsAndDropsEmptyPieces) {
 }
 
 TEST_F(BoardDetailTest, AssigneeWithoutProjectIsTypedAndResolvedThroughAliases) {
-  config::Load().Aliases["bob"] = "robert@example.com";
+  cfg.Aliases["bob"] = "robert@example.com";
   struct Case {
     std::string typed;
     std::string sent;

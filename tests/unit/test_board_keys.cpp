@@ -289,7 +289,7 @@ TEST_F(BoardKeysTest, MineTogglesWithAConfirmationAndReloads) {
 }
 
 TEST_F(BoardKeysTest, MineWithoutAnEmailStillLoadsEverything) {
-  config::Load().Email.clear();
+  cfg.Email.clear();
   settle(press("m"));
   EXPECT_TRUE(model.board.mineFilter);
   EXPECT_EQ(calls(TaskList).back().data, (json{{"include_done", true}}));

@@ -275,7 +275,7 @@ TEST_F(BoardPickersTest, MemberPickerOpensOnTheAssigneeAndSendsTheChoice) {
 }
 
 TEST_F(BoardPickersTest, MemberPickerNoneAndOther) {
-  config::Load().Aliases["boss"] = "ana@example.com";
+  cfg.Aliases["boss"] = "ana@example.com";
   openDetail(task("t1", "Plan", "pending", {{"project", "work"}}));
   model.detail.detailCursor = 3;
   press("enter");

@@ -11,10 +11,13 @@
 
 #include "cli/internal/config/config.h"
 #include "tests/support/files.h"
+#include "tests/unit/config_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using configtest::signedIn;
 
 // Each test gets its own home directory and starts from an empty shared record.
 class ConfigTest : public ::testing::Test {
@@ -63,55 +66,6 @@ class ConfigTest : public ::testing::Test {
   std::string home_;
   std::string oldHome_;
 };
-
-config::Config signedIn() {
-  config::Config c;
-  c.Email = "ana@example.com";
-  c.APIKey = "key<1>&2";
-  c.Handle = "ana";
-  c.UpdateLastCheck = 1700000000;
-  c.UpdateLatestVersion = "0.2.19";
-  c.Aliases["bob"] = "Bob@Example.com";
-  return c;
-}
-
-TEST_F(ConfigTest, EncodesTheTenLineFile) {
-  EXPECT_EQ(config::encode(signedIn()),
-            "{\n"
-            "  \"email\": \"ana@example.com\",\n"
-            "  \"api_key\": \"key\\u003c1\\u003e\\u00262\",\n"
-            "  \"handle\": \"ana\",\n"
-            "  \"update_last_check\": 1700000000,\n"
-            "  \"update_latest_version\": \"0.2.19\",\n"
-            "  \"aliases\": {\n"
-            "    \"bob\": \"Bob@Example.com\"\n"
-            "  }\n"
-            "}");
-}
-
-TEST_F(ConfigTest, EncodingLeavesOutEmptyValuesAndSortsAliases) {
-  config::Config c;
-  EXPECT_EQ(config::encode(c), "{}");
-  c.Handle = "h";
-  c.Aliases["\xc3\xa9mile"] = "e@x.org";  // "émile": its first byte sorts after ASCII
-  c.Aliases["zed"] = "z@x.org";
-  c.Aliases["al"] = "a@x.org";
-  EXPECT_EQ(config::encode(c),
-            "{\n  \"handle\": \"h\",\n  \"aliases\": {\n    \"al\": \"a@x.org\",\n"
-            "    \"zed\": \"z@x.org\",\n    \"\xc3\xa9mile\": \"e@x.org\"\n  }\n}");
-}
-
-TEST_F(ConfigTest, DecodeRoundTripsAndDropsUnknownKeys) {
-  auto decoded = config::decode(config::encode(signedIn()));
-  ASSERT_TRUE(decoded);
-  EXPECT_EQ(config::encode(*decoded), config::encode(signedIn()));
-
-  auto withExtra = config::decode(
-      R"({"email":"a@b.c","theme":"dark","aliases":{"x":"x@y.z"},"nested":{"k":[1,2]},"handle":null})");
-  ASSERT_TRUE(withExtra);
-  EXPECT_EQ(config::encode(*withExtra),
-            "{\n  \"email\": \"a@b.c\",\n  \"aliases\": {\n    \"x\": \"x@y.z\"\n  }\n}");
-}
 
 TEST_F(ConfigTest, WrongShapesLoadAsAnEmptyRecord) {
   const std::vector<std::string> contents = {
@@ -244,38 +198,6 @@ TEST_F(ConfigTest, CredentialsHandleAndUpdateCacheAreSaved) {
   EXPECT_EQ(onDisk.UpdateLatestVersion, "0.3.0");
   EXPECT_GE(onDisk.UpdateLastCheck, before);
   EXPECT_LE(onDisk.UpdateLastCheck, before + 5);
-}
-
-struct ResolveCase {
-  std::string email;
-  std::string name;
-  std::string want;
-  bool found;
-};
-
-TEST(ConfigResolveAlias, FirstMatchingRuleWins) {
-  const std::vector<ResolveCase> cases = {
-      {"me@x.org", "@bob", "@bob", true},  // handles pass through
-      {"me@x.org", "Someone@Else.org", "Someone@Else.org", true},
-      {"me@x.org", "bob", "bob@x.org", true},  // alias
-      {"me@x.org", "BOB", "bob@x.org", true},
-      {"me@x.org", "\xc3\x89MILE", "emile@x.org", true},  // "ÉMILE" finds "émile"
-      {"Ana.Silva@Example.com", "ana.silva", "Ana.Silva@Example.com", true},
-      {"Ana.Silva@Example.com", "ANA.SILVA", "Ana.Silva@Example.com", true},
-      {"bob@own.org", "bob", "bob@x.org", true},  // alias before own address
-      {"@nolocal.org", "", "", false},            // no local part: never matches
-      {"ana", "ana", "", false},                  // stored email without @
-      {"", "", "", false},
-      {"me@x.org", "carol", "", false},
-  };
-  config::Config c;
-  c.Aliases["bob"] = "bob@x.org";
-  c.Aliases["\xc3\xa9mile"] = "emile@x.org";
-  for (const ResolveCase& tc : cases) {
-    c.Email = tc.email;
-    EXPECT_EQ(config::ResolveAlias(c, tc.name), std::make_pair(tc.want, tc.found))
-        << "email=" << tc.email << " name=" << tc.name;
-  }
 }
 
 }  // namespace

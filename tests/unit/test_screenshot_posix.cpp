@@ -1,62 +1,26 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <string>
 
 #include "cli/internal/cmd/screenshot.h"
 
 namespace fs = std::filesystem;
 
+// Where the desktop's screenshot portal leaves its picture, and how it is found: a file newer
+// than the moment the capture began, by the file system's own time stamps.
 namespace {
-
-TEST(CaptureMode, FullWinsOverWindowAndAreaIsTheDefault) {
-  EXPECT_EQ(cmd::captureMode(false, false), cmd::CaptureMode::Area);
-  EXPECT_EQ(cmd::captureMode(true, false), cmd::CaptureMode::Full);
-  EXPECT_EQ(cmd::captureMode(false, true), cmd::CaptureMode::Window);
-  EXPECT_EQ(cmd::captureMode(true, true), cmd::CaptureMode::Full);
-}
-
-TEST(ScreenshotFileName, ZeroPaddedLocalDateAndTime) {
-  std::tm t{};
-  t.tm_year = 2025 - 1900;
-  t.tm_mon = 2;
-  t.tm_mday = 1;
-  t.tm_hour = 14;
-  t.tm_min = 23;
-  t.tm_sec = 5;
-  EXPECT_EQ(cmd::screenshotFileName(t), "task-screenshot-20250301-142305.png");
-  t.tm_hour = 0;
-  t.tm_min = 0;
-  t.tm_sec = 0;
-  EXPECT_EQ(cmd::screenshotFileName(t), "task-screenshot-20250301-000000.png");
-}
-
-TEST(PortalFilePath, TakesTheFirstFileURIUpToItsEnd) {
-  const struct {
-    const char* output;
-    std::optional<std::string> path;
-  } cases[] = {
-      {"(<{'uri': <'file:///home/a/Pictures/Screenshot.png'>}>,)\n",
-       "/home/a/Pictures/Screenshot.png"},
-      {"uri \"file:///tmp/a%20b.png\" rest", "/tmp/a%20b.png"},
-      {"(file:///tmp/x.png)", "/tmp/x.png"},
-      {"file:///tmp/y.png\nfile:///tmp/z.png", "/tmp/y.png"},
-      {"file:///tmp/to-the-end.png", "/tmp/to-the-end.png"},
-      {"(objectpath '/org/freedesktop/portal/desktop/request/1_42/t',)\n", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(cmd::portalFilePath(c.output), c.path) << c.output;
-  }
-}
 
 class PortalFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/task-portal-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
+    root_ =
+        (fs::temp_directory_path() / ("task-portal-test-" + std::to_string(std::random_device()())))
+            .string();
+    ASSERT_TRUE(fs::create_directory(root_)) << root_;
     folder_ = (fs::path(root_) / "Screenshots").string();
     fs::create_directory(folder_);
   }

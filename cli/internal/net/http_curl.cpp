@@ -3,15 +3,15 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "cli/internal/buildinfo.h"
 #include "cli/internal/net/curllib.h"
 #include "cli/internal/net/http.h"
+#include "cli/internal/net/httpparts.h"
 #include "cli/internal/net/truststore.h"
 
 namespace net {
@@ -47,21 +47,6 @@ struct Exchange {
   curl_off_t moved = 0;  // bytes sent and received so far, as libcurl counts them
   Clock::time_point lastMoved = Clock::now();
 };
-
-bool isSuccess(int status) {
-  return status >= 200 && status < 300;
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
-    s.remove_prefix(1);
-  }
-  while (!s.empty() &&
-         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
-    s.remove_suffix(1);
-  }
-  return s;
-}
 
 int statusOf(std::string_view statusLine) {
   size_t space = statusLine.find(' ');
@@ -100,7 +85,7 @@ bool isFollowedRedirect(const Exchange& ex) {
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
   auto& ex = *static_cast<Exchange*>(user);
-  std::string_view line = trim(std::string_view(data, size * count));
+  std::string_view line = trimHeaderLine(std::string_view(data, size * count));
   if (line.starts_with("HTTP/")) {
     ex.status = statusOf(line);
     ex.resp.headers.clear();
@@ -108,9 +93,8 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   } else if (line.empty()) {
     // 1xx replies are interim; the real one follows.
     ex.headersDone = ex.status >= 200 && !isFollowedRedirect(ex);
-  } else if (size_t colon = line.find(':'); colon != std::string_view::npos) {
-    ex.resp.headers.push_back(
-        {std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1)))});
+  } else if (std::optional<Header> header = parseHeaderLine(line)) {
+    ex.resp.headers.push_back(std::move(*header));
   }
   return size * count;
 }
@@ -177,10 +161,6 @@ int watchStall(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t 
   return ex.stalled ? 1 : 0;
 }
 
-std::string stallText(std::chrono::milliseconds limit) {
-  return fmt::format("no data moved for {:g} seconds", static_cast<double>(limit.count()) / 1000);
-}
-
 // Every new connection verifies its server against the process's one trust store.
 CURLcode useTrustStore(CURL*, void* sslctx, void*) {
   std::string error;
@@ -205,9 +185,7 @@ HeaderList buildHeaders(const Request& req) {
     return true;
   };
   for (const Header& h : req.headers) {
-    // A line break would let a value (a content type from a reply, say) add headers of its own.
-    if (h.name.find_first_of("\r\n") != std::string::npos ||
-        h.value.find_first_of("\r\n") != std::string::npos || !add(h.name + ": " + h.value)) {
+    if (!isSafeHeader(h) || !add(h.name + ": " + h.value)) {
       lib().slist_free_all(list);
       return nullptr;
     }
@@ -292,13 +270,6 @@ bool configure(CURL* easy, Exchange& ex, curl_slist* headers, char* errorBuffer,
          setTrust(easy) && setMethod(easy, req);
 }
 
-Response failed(Failure failure, std::string text) {
-  Response r;
-  r.failure = failure;
-  r.errorText = std::move(text);
-  return r;
-}
-
 // TLS sessions and resolved names, shared by every handle of the process. Connections stay
 // with the handle that made them: libcurl does not support sharing those across threads.
 class Share {
@@ -372,19 +343,20 @@ class CurlTransport final : public Transport {
   Response send(const Request& req) const override {
     std::string loadError;
     if (loadCurl(&loadError) == nullptr) {
-      return failed(Failure::Prepare, loadError);
+      return failedResponse(Failure::Prepare, loadError);
     }
     State& state = this->state();
     HeaderList headers = buildHeaders(req);
     CURL* easy = headers ? state.handles.take() : nullptr;
     if (easy == nullptr) {
-      return failed(Failure::Prepare, "cannot set up the request");
+      return failedResponse(Failure::Prepare, "cannot set up the request");
     }
     Exchange ex{req, easy, {}};
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    Response resp = configure(easy, ex, headers.get(), errorBuffer, state.share.get())
-                        ? perform(ex, errorBuffer)
-                        : failed(Failure::Prepare, "cannot set up the request for " + req.method);
+    Response resp =
+        configure(easy, ex, headers.get(), errorBuffer, state.share.get())
+            ? perform(ex, errorBuffer)
+            : failedResponse(Failure::Prepare, "cannot set up the request for " + req.method);
     state.handles.give(easy);
     return resp;
   }

@@ -13,6 +13,7 @@
 
 #include "cli/internal/buildinfo.h"
 #include "cli/internal/net/http.h"
+#include "cli/internal/net/httpparts.h"
 #include "cli/internal/net/servertrust.h"
 #include "cli/internal/net/tlsprobe.h"
 #include "cli/internal/platform/win32.h"
@@ -31,10 +32,6 @@ struct HandleCloser {
   void operator()(HINTERNET h) const { WinHttpCloseHandle(h); }
 };
 using Handle = std::unique_ptr<void, HandleCloser>;
-
-bool isSuccess(int status) {
-  return status >= 200 && status < 300;
-}
 
 bool isFollowedRedirect(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -110,18 +107,81 @@ const std::vector<std::string>& extraRoots() {
   return *roots;
 }
 
+// The limits of a request; each blocking step runs under the tightest that applies to it.
+enum class Limit {
+  None,     // WinHTTP's own defaults
+  Total,    // Request::timeout, for the whole exchange
+  Connect,  // Request::connectTimeout, until the request has gone out
+  Stall,    // Request::stallTimeout, for each step on its own
+};
+
 // What one exchange (one request of it, when redirects are followed) keeps.
 struct Exchange {
   const Request& req;
-  Response resp;
+  Response resp{};
   std::optional<Clock::time_point> deadline;
-  std::wstring host;
-  std::string pinned;  // the certificate judged before sending, when WinHTTP does not judge it
+  std::optional<Clock::time_point> connectDeadline{};
+  std::wstring host{};
+  std::string pinned{};  // the certificate judged before sending, when WinHTTP does not judge it
   std::atomic<bool> untrusted{false};
-  bool headersDone = false;
+  bool sent = false;  // the request has gone out: the connect limit no longer applies
   bool aborted = false;
-  bool timedOut = false;
+  Limit stepLimit = Limit::None;  // the limit of the step under way
+  Limit expired = Limit::None;    // the limit that ended the exchange
 };
+
+struct Step {
+  Limit limit = Limit::None;
+  std::chrono::milliseconds left{0};
+};
+
+// The tightest limit on the next blocking step, and the time it leaves.
+Step nextStep(const Exchange& ex) {
+  const Clock::time_point now = Clock::now();
+  Step step;
+  auto tighten = [&step](Limit limit, std::chrono::milliseconds left) {
+    if (step.limit == Limit::None || left < step.left) {
+      step = {limit, left};
+    }
+  };
+  auto until = [now](Clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(t - now);
+  };
+  if (ex.deadline) {
+    tighten(Limit::Total, until(*ex.deadline));
+  }
+  if (ex.connectDeadline && !ex.sent) {
+    tighten(Limit::Connect, until(*ex.connectDeadline));
+  }
+  if (ex.req.stallTimeout.count() > 0) {
+    tighten(Limit::Stall, ex.req.stallTimeout);
+  }
+  return step;
+}
+
+// Why an exchange failed: the limit that ran out, or WinHTTP's error.
+std::string failureText(const Exchange& ex, DWORD error) {
+  switch (ex.expired) {
+    case Limit::Total:
+      return "the time limit passed";
+    case Limit::Connect:
+      return fmt::format("no connection within {:g} seconds",
+                         static_cast<double>(ex.req.connectTimeout.count()) / 1000);
+    case Limit::Stall:
+      return stallText(ex.req.stallTimeout);
+    case Limit::None:
+      break;
+  }
+  return errorText(error);
+}
+
+// A step that failed for lack of time failed on its limit. Windows reports 12002; wine 8 the
+// socket's own 10060.
+void noteTimeout(Exchange& ex, DWORD error) {
+  if (error == ERROR_WINHTTP_TIMEOUT || error == WSAETIMEDOUT) {
+    ex.expired = ex.stepLimit;
+  }
+}
 
 std::string encoded(PCCERT_CONTEXT certificate) {
   return std::string(reinterpret_cast<const char*>(certificate->pbCertEncoded),
@@ -131,19 +191,32 @@ std::string encoded(PCCERT_CONTEXT certificate) {
 // With the build's extra CA, WinHTTP cannot judge the server itself. A handshake of our own,
 // which sends nothing, fetches the server's certificate first; the chain must be one the
 // system trusts or one that ends at the extra CA, for this host name. The certificate is then
-// pinned for the exchange. False when nothing may be sent.
-bool judgeServer(Exchange& ex, unsigned short port) {
-  PCCERT_CONTEXT server = probeServerCertificate(ex.host, port, ex.deadline);
-  if (server == nullptr) {
-    return false;
+// pinned for the exchange. Why nothing may be sent, or nullopt when the request may go.
+std::optional<std::string> judgeServer(Exchange& ex, unsigned short port) {
+  const Step step = nextStep(ex);
+  ex.stepLimit = step.limit;
+  std::optional<Clock::time_point> deadline;
+  if (step.limit != Limit::None) {
+    deadline = Clock::now() + step.left;
   }
-  bool trusted =
-      trustedBySystem(server, ex.host) || chainsToExtraRoot(server, ex.host, extraRoots());
+  ProbedCertificate server = probeServerCertificate(ex.host, port, deadline);
+  if (server.certificate == nullptr) {
+    if (server.timedOut && step.limit != Limit::None) {
+      ex.expired = step.limit;
+      return failureText(ex, 0);
+    }
+    return "no TLS handshake with the server";
+  }
+  bool trusted = trustedBySystem(server.certificate, ex.host) ||
+                 chainsToExtraRoot(server.certificate, ex.host, extraRoots());
   if (trusted) {
-    ex.pinned = encoded(server);
+    ex.pinned = encoded(server.certificate);
   }
-  CertFreeCertificateContext(server);
-  return trusted;
+  CertFreeCertificateContext(server.certificate);
+  if (!trusted) {
+    return "the server's certificate is not trusted";
+  }
+  return std::nullopt;
 }
 
 // Runs on WinHTTP's thread once its TLS handshake is done and before the request is written:
@@ -166,17 +239,19 @@ void CALLBACK onStatus(HINTERNET request, DWORD_PTR context, DWORD status, void*
   }
 }
 
-// Before each call that may block, the time left becomes every limit WinHTTP has.
-bool limitToDeadline(HINTERNET request, Exchange& ex) {
-  if (!ex.deadline) {
+// Before each call that may block, the time its limit leaves becomes every limit WinHTTP has
+// (under wine, closing the handle from another thread does not wake a blocked call).
+bool limitStep(HINTERNET request, Exchange& ex) {
+  const Step step = nextStep(ex);
+  ex.stepLimit = step.limit;
+  if (step.limit == Limit::None) {
     return true;
   }
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*ex.deadline - Clock::now());
-  if (left.count() <= 0) {
-    ex.timedOut = true;
+  if (step.left.count() <= 0) {
+    ex.expired = step.limit;
     return false;
   }
-  int ms = static_cast<int>(std::min<long long>(left.count(), 0x7fffffff));
+  int ms = static_cast<int>(std::min<long long>(step.left.count(), 0x7fffffff));
   DWORD wait = static_cast<DWORD>(ms);
   return WinHttpSetTimeouts(request, ms, ms, ms, ms) &&
          WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &wait, sizeof wait);
@@ -185,9 +260,7 @@ bool limitToDeadline(HINTERNET request, Exchange& ex) {
 std::optional<std::wstring> headerBlock(const Request& req) {
   std::string block;
   for (const Header& h : req.headers) {
-    // A line break would let a value (a content type from a reply, say) add headers of its own.
-    if (h.name.find_first_of("\r\n") != std::string::npos ||
-        h.value.find_first_of("\r\n") != std::string::npos) {
+    if (!isSafeHeader(h)) {
       return std::nullopt;
     }
     block += h.name + ": " + h.value + "\r\n";
@@ -200,25 +273,15 @@ std::wstring queryHeader(HINTERNET request, DWORD query) {
   WinHttpQueryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &size,
                       WINHTTP_NO_HEADER_INDEX);
   if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0) {
-    return L"";
+    return {};
   }
   std::wstring value(size / sizeof(wchar_t), L'\0');
   if (!WinHttpQueryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX, value.data(), &size,
                            WINHTTP_NO_HEADER_INDEX)) {
-    return L"";
+    return {};
   }
   value.resize(size / sizeof(wchar_t));
   return value;
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
-    s.remove_prefix(1);
-  }
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
-    s.remove_suffix(1);
-  }
-  return s;
 }
 
 std::vector<Header> replyHeaders(HINTERNET request) {
@@ -228,15 +291,14 @@ std::vector<Header> replyHeaders(HINTERNET request) {
   bool statusLine = true;
   while (!rest.empty()) {
     size_t end = rest.find('\n');
-    std::string_view line = trim(rest.substr(0, end));
+    std::string_view line = rest.substr(0, end);
     rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
     if (statusLine) {
       statusLine = false;
       continue;
     }
-    if (size_t colon = line.find(':'); colon != std::string_view::npos) {
-      headers.push_back(
-          {std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1)))});
+    if (std::optional<Header> header = parseHeaderLine(line)) {
+      headers.push_back(std::move(*header));
     }
   }
   return headers;
@@ -273,7 +335,7 @@ bool sendBody(HINTERNET request, Exchange& ex) {
     }
     for (DWORD done = 0; done < static_cast<DWORD>(n);) {
       DWORD written = 0;
-      if (!limitToDeadline(request, ex) ||
+      if (!limitStep(request, ex) ||
           !WinHttpWriteData(request, buf.data() + done, static_cast<DWORD>(n) - done, &written)) {
         return false;
       }
@@ -288,7 +350,7 @@ bool receiveBody(HINTERNET request, Exchange& ex, int64_t total) {
   int64_t received = 0;
   for (;;) {
     DWORD available = 0;
-    if (!limitToDeadline(request, ex) || !WinHttpQueryDataAvailable(request, &available)) {
+    if (!limitStep(request, ex) || !WinHttpQueryDataAvailable(request, &available)) {
       return false;
     }
     if (available == 0) {
@@ -296,7 +358,7 @@ bool receiveBody(HINTERNET request, Exchange& ex, int64_t total) {
     }
     buf.resize(std::min(available, kChunk));
     DWORD got = 0;
-    if (!limitToDeadline(request, ex) ||
+    if (!limitStep(request, ex) ||
         !WinHttpReadData(request, buf.data(), static_cast<DWORD>(buf.size()), &got)) {
       return false;
     }
@@ -316,13 +378,6 @@ bool receiveBody(HINTERNET request, Exchange& ex, int64_t total) {
       ex.req.progress(received, total);
     }
   }
-}
-
-Response failed(Failure failure, std::string text) {
-  Response r;
-  r.failure = failure;
-  r.errorText = std::move(text);
-  return r;
 }
 
 class WinHttpTransport final : public Transport {
@@ -345,13 +400,13 @@ class WinHttpTransport final : public Transport {
     }
     std::string url = req.url;
     for (int hop = 0;; ++hop) {
-      Exchange ex{req, {}, deadline, {}};
+      Exchange ex{.req = req, .deadline = deadline};
       std::optional<std::string> location = sendOnce(url, ex);
       if (!location) {
         return std::move(ex.resp);
       }
       if (hop == kMaxRedirects) {
-        return failed(Failure::NoReply, "too many redirects");
+        return failedResponse(Failure::NoReply, "too many redirects");
       }
       url = resolveLocation(url, *location);
     }
@@ -364,17 +419,22 @@ class WinHttpTransport final : public Transport {
     auto target = parseHttps(url);
     auto headers = headerBlock(req);
     if (!headers) {
-      ex.resp = failed(Failure::Prepare, "cannot set up the request");
+      ex.resp = failedResponse(Failure::Prepare, "cannot set up the request");
       return std::nullopt;
     }
     if (!target) {
-      ex.resp = failed(Failure::NoReply, "only https URLs are supported: " + url);
+      ex.resp = failedResponse(Failure::NoReply, "only https URLs are supported: " + url);
       return std::nullopt;
     }
     ex.host = target->host;
-    if (!extraRoots().empty() && !judgeServer(ex, target->port)) {
-      ex.resp = failed(Failure::NoReply, "the server's certificate is not trusted");
-      return std::nullopt;
+    if (req.connectTimeout.count() > 0) {
+      ex.connectDeadline = Clock::now() + req.connectTimeout;
+    }
+    if (!extraRoots().empty()) {
+      if (std::optional<std::string> refused = judgeServer(ex, target->port)) {
+        ex.resp = failedResponse(Failure::NoReply, std::move(*refused));
+        return std::nullopt;
+      }
     }
     Handle connection(
         session_ ? WinHttpConnect(session_.get(), target->host.c_str(), target->port, 0) : nullptr);
@@ -385,7 +445,7 @@ class WinHttpTransport final : public Transport {
                                             WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE)
                        : nullptr);
     if (!request || !prepare(request.get())) {
-      ex.resp = failed(Failure::Prepare, "cannot set up the request for " + req.method);
+      ex.resp = failedResponse(Failure::Prepare, "cannot set up the request for " + req.method);
       return std::nullopt;
     }
     const bool streamed = static_cast<bool>(req.source);
@@ -394,22 +454,24 @@ class WinHttpTransport final : public Transport {
         streamed || req.body.empty() ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(req.body.data());
     DWORD optionalLength = streamed ? 0 : static_cast<DWORD>(req.body.size());
     bool sent =
-        limitToDeadline(request.get(), ex) &&
+        limitStep(request.get(), ex) &&
         WinHttpSendRequest(request.get(), headers->c_str(), static_cast<DWORD>(-1L), optional,
                            optionalLength, static_cast<DWORD>(std::max<int64_t>(length, 0)),
                            reinterpret_cast<DWORD_PTR>(&ex));
     if (ex.untrusted) {
       // Closed by the callback: it must not be closed twice.
       (void)request.release();
-      ex.resp = failed(Failure::NoReply, "the server's certificate is not trusted");
+      ex.resp = failedResponse(Failure::NoReply, "the server's certificate is not trusted");
       return std::nullopt;
     }
-    sent = sent && sendBody(request.get(), ex) && limitToDeadline(request.get(), ex) &&
+    ex.sent = sent;
+    sent = sent && sendBody(request.get(), ex) && limitStep(request.get(), ex) &&
            WinHttpReceiveResponse(request.get(), nullptr);
     if (!sent) {
       DWORD error = GetLastError();
-      ex.resp = failed(ex.aborted ? Failure::Aborted : Failure::NoReply,
-                       ex.timedOut ? "the time limit passed" : errorText(error));
+      noteTimeout(ex, error);
+      ex.resp =
+          failedResponse(ex.aborted ? Failure::Aborted : Failure::NoReply, failureText(ex, error));
       return std::nullopt;
     }
     DWORD status = 0;
@@ -426,8 +488,9 @@ class WinHttpTransport final : public Transport {
     ex.resp.headers = replyHeaders(request.get());
     if (!receiveBody(request.get(), ex, declaredLength(request.get()))) {
       DWORD error = GetLastError();
+      noteTimeout(ex, error);
       ex.resp.failure = ex.aborted ? Failure::Aborted : Failure::ReadBody;
-      ex.resp.errorText = ex.timedOut ? "the time limit passed" : errorText(error);
+      ex.resp.errorText = failureText(ex, error);
     }
     return std::nullopt;
   }

@@ -12,9 +12,14 @@
 // is sent on that connection. Windows only.
 namespace net {
 
-// The server's certificate (with the intermediates it sent, in its store), or nullptr when no
-// handshake could be made by `deadline`. The caller frees it.
-PCCERT_CONTEXT probeServerCertificate(
+struct ProbedCertificate {
+  // The server's certificate (with the intermediates it sent, in its store), or nullptr when no
+  // handshake could be made. The caller frees it.
+  PCCERT_CONTEXT certificate = nullptr;
+  bool timedOut = false;  // the server was still silent at the deadline
+};
+
+ProbedCertificate probeServerCertificate(
     const std::wstring& host, unsigned short port,
     std::optional<std::chrono::steady_clock::time_point> deadline);
 

@@ -126,24 +126,26 @@ bool handshake(SOCKET s, CredHandle& credentials, CtxtHandle& context, const std
 
 }  // namespace
 
-PCCERT_CONTEXT probeServerCertificate(const std::wstring& host, unsigned short port,
-                                      std::optional<Clock::time_point> deadline) {
+ProbedCertificate probeServerCertificate(const std::wstring& host, unsigned short port,
+                                         std::optional<Clock::time_point> deadline) {
+  ProbedCertificate probed;
   SOCKET s = connectTo(host, port, deadline);
   if (s == INVALID_SOCKET) {
-    return nullptr;
+    return probed;
   }
   SCHANNEL_CRED settings{};
   settings.dwVersion = SCHANNEL_CRED_VERSION;
   settings.dwFlags = SCH_CRED_MANUAL_CRED_VALIDATION | SCH_CRED_NO_DEFAULT_CREDS;
   CredHandle credentials{};
-  PCCERT_CONTEXT certificate = nullptr;
   if (AcquireCredentialsHandleW(nullptr, const_cast<wchar_t*>(UNISP_NAME_W), SECPKG_CRED_OUTBOUND,
                                 nullptr, &settings, nullptr, nullptr, &credentials,
                                 nullptr) == SEC_E_OK) {
     CtxtHandle context;
     SecInvalidateHandle(&context);
     if (handshake(s, credentials, context, host)) {
-      QueryContextAttributesW(&context, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &certificate);
+      QueryContextAttributesW(&context, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &probed.certificate);
+    } else {
+      probed.timedOut = WSAGetLastError() == WSAETIMEDOUT;
     }
     if (SecIsValidHandle(&context)) {
       DeleteSecurityContext(&context);
@@ -151,7 +153,7 @@ PCCERT_CONTEXT probeServerCertificate(const std::wstring& host, unsigned short p
     FreeCredentialsHandle(&credentials);
   }
   closesocket(s);
-  return certificate;
+  return probed;
 }
 
 }  // namespace net

@@ -13,19 +13,24 @@ namespace platform {
 
 namespace {
 
-UINT gSavedOutputCodePage = 0;
+// The console is shared with the program that started this one (a shell): what is changed
+// here for the output is put back at exit.
+struct OutputConsole {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  DWORD modeAtStart = 0;
+  bool isConsole = false;
+};
+OutputConsole gOutputs[2];  // standard output, standard error
+UINT gCodePageAtStart = 0;
 
-void restoreCodePage() {
-  SetConsoleOutputCP(gSavedOutputCodePage);
-}
-
-// Colour sequences are interpreted rather than shown; a console that cannot is left as it is.
-void enableColourSequences(int fd) {
-  HANDLE console = win32::handleOf(fd);
-  DWORD mode = 0;
-  if (GetConsoleMode(console, &mode)) {
-    SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+void restoreOutputConsoles() {
+  // In reverse: when both streams are the same console, the mode read first is the one left.
+  for (int i = 1; i >= 0; --i) {
+    if (gOutputs[i].isConsole) {
+      SetConsoleMode(gOutputs[i].handle, gOutputs[i].modeAtStart);
+    }
   }
+  SetConsoleOutputCP(gCodePageAtStart);
 }
 
 }  // namespace
@@ -34,15 +39,24 @@ void prepareStandardStreams() {
   for (std::FILE* stream : {stdin, stdout, stderr}) {
     _setmode(_fileno(stream), _O_BINARY);
   }
-  DWORD mode = 0;
-  if (GetConsoleMode(win32::handleOf(_fileno(stdout)), &mode) ||
-      GetConsoleMode(win32::handleOf(_fileno(stderr)), &mode)) {
-    gSavedOutputCodePage = GetConsoleOutputCP();
-    if (gSavedOutputCodePage != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
-      std::atexit(restoreCodePage);
+  const int fds[2] = {_fileno(stdout), _fileno(stderr)};
+  bool anyConsole = false;
+  for (int i = 0; i < 2; ++i) {
+    gOutputs[i].handle = win32::handleOf(fds[i]);
+    gOutputs[i].isConsole = GetConsoleMode(gOutputs[i].handle, &gOutputs[i].modeAtStart) != 0;
+    anyConsole = anyConsole || gOutputs[i].isConsole;
+  }
+  if (!anyConsole) {
+    return;
+  }
+  gCodePageAtStart = GetConsoleOutputCP();
+  std::atexit(restoreOutputConsoles);
+  SetConsoleOutputCP(CP_UTF8);
+  // Colour sequences are interpreted rather than shown; a console that cannot is left as it is.
+  for (const OutputConsole& output : gOutputs) {
+    if (output.isConsole) {
+      SetConsoleMode(output.handle, output.modeAtStart | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
     }
-    enableColourSequences(_fileno(stdout));
-    enableColourSequences(_fileno(stderr));
   }
 }
 

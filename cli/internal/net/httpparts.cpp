@@ -1,0 +1,47 @@
+#include "cli/internal/net/httpparts.h"
+
+#include <fmt/format.h>
+
+namespace net {
+
+bool isSuccess(int status) {
+  return status >= 200 && status < 300;
+}
+
+Response failedResponse(Failure failure, std::string text) {
+  Response r;
+  r.failure = failure;
+  r.errorText = std::move(text);
+  return r;
+}
+
+std::string stallText(std::chrono::milliseconds limit) {
+  return fmt::format("no data moved for {:g} seconds", static_cast<double>(limit.count()) / 1000);
+}
+
+bool isSafeHeader(const Header& header) {
+  return header.name.find_first_of("\r\n") == std::string::npos &&
+         header.value.find_first_of("\r\n") == std::string::npos;
+}
+
+std::string_view trimHeaderLine(std::string_view line) {
+  while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
+    line.remove_prefix(1);
+  }
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r' ||
+                           line.back() == '\n')) {
+    line.remove_suffix(1);
+  }
+  return line;
+}
+
+std::optional<Header> parseHeaderLine(std::string_view line) {
+  size_t colon = line.find(':');
+  if (colon == std::string_view::npos) {
+    return std::nullopt;
+  }
+  return Header{std::string(trimHeaderLine(line.substr(0, colon))),
+                std::string(trimHeaderLine(line.substr(colon + 1)))};
+}
+
+}  // namespace net

@@ -1,0 +1,21 @@
+#pragma once
+
+// A loopback port that takes connections and never answers: a TLS handshake with it never
+// completes.
+namespace e2e {
+
+class SilentServer {
+ public:
+  SilentServer();
+  ~SilentServer();
+  SilentServer(const SilentServer&) = delete;
+  SilentServer& operator=(const SilentServer&) = delete;
+
+  int port() const { return port_; }
+
+ private:
+  int socket_ = -1;
+  int port_ = 0;
+};
+
+}  // namespace e2e
