@@ -6,11 +6,11 @@
 namespace buildinfo {
 
 // Service endpoint; every action is posted to exactly this URL.
-std::string_view APIURL();
+std::string_view apiURL();
 // Address of the release manifest.
-std::string_view ManifestURL();
+std::string_view manifestURL();
 // Extra CA file this build trusts besides the system store; empty when none.
-std::string_view CABundle();
+std::string_view caBundle();
 // Version of this build, e.g. "0.2.19".
 std::string_view Version();
 

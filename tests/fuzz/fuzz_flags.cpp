@@ -23,7 +23,7 @@ std::unique_ptr<command::Command> newTree() {
     return std::optional<std::string>();
   };
   auto& add = root->addCommand("add [title]", "Add a thing");
-  add.args = command::ExactArgs(1);
+  add.args = command::exactArgs(1);
   add.stringFlag("project", 'p', "", "Project");
   add.stringFlag("priority", 0, "medium", "Priority");
   add.boolFlag("all", 'a', "Everything");
@@ -33,13 +33,13 @@ std::unique_ptr<command::Command> newTree() {
   add.run = ok;
   auto& group = root->addCommand("group", "A group");
   auto& leaf = group.addCommand("leaf [a] [b]", "A leaf");
-  leaf.args = command::MaximumNArgs(2);
+  leaf.args = command::maximumNArgs(2);
   leaf.validArgs = {"bash", "zsh", "fish"};
   leaf.run = [](command::Command&, const std::vector<std::string>& args) {
     return args.empty() ? std::optional<std::string>("refused") : std::nullopt;
   };
   auto& many = root->addCommand("many <x>", "At least one");
-  many.args = command::MinimumNArgs(1);
+  many.args = command::minimumNArgs(1);
   many.hidden = true;
   many.run = ok;
   root->persistentPreRun = [](command::Command&, const std::vector<std::string>&) {};
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto root = newTree();
   std::ostringstream out;
   std::ostringstream err;
-  int status = command::Execute(*root, args, out, err);
+  int status = command::execute(*root, args, out, err);
   if (status != 0 && err.str().empty()) {
     __builtin_trap();
   }

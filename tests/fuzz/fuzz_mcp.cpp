@@ -15,10 +15,10 @@ namespace {
 const mcp::Server& server() {
   static const mcp::Server* instance = [] {
     auto* s = new mcp::Server("task-manager", "1.2.3", {.workers = 1, .maxLineBytes = 512});
-    s->AddTool({"echo", "Echoes its arguments", {mcp::StringParam("id", "Task ID").Required()}},
-               [](const nlohmann::json& args) { return mcp::TextResult(args.dump()); });
-    s->AddTool({"refuse", "Always fails"},
-               [](const nlohmann::json&) { return mcp::ErrorResult("refused"); });
+    s->addTool({"echo", "Echoes its arguments", {mcp::stringParam("id", "Task ID").required()}},
+               [](const nlohmann::json& args) { return mcp::textResult(args.dump()); });
+    s->addTool({"refuse", "Always fails"},
+               [](const nlohmann::json&) { return mcp::errorResult("refused"); });
     return s;
   }();
   return *instance;
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   close(fds[1]);
   std::ostringstream out;
-  std::optional<std::string> error = server().Serve(fds[0], out);
+  std::optional<std::string> error = server().serve(fds[0], out);
   close(fds[0]);
   if (error) {
     __builtin_trap();

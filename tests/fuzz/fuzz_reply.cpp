@@ -59,7 +59,7 @@ void readLikeTheCommands(const api::json& value) {
     (void)api::AsSlice(api::AsMap(element)["tags"]);
   }
   (void)api::encodeCompact(value);
-  expectPrintable(api::Printable(value));
+  expectPrintable(api::printable(value));
 }
 
 }  // namespace

@@ -46,18 +46,18 @@ inline tui::KeyMsg key(const std::string& name) {
 
 // Describes a command for checks: "tick" for the refresh timer, "work" for background work,
 // "quit", and the members of a batch in brackets.
-inline std::string describe(const cmd::boardCmd& command) {
-  using Kind = cmd::boardCmd::Kind;
+inline std::string describe(const cmd::BoardCmd& command) {
+  using Kind = cmd::BoardCmd::Kind;
   switch (command.kind()) {
-    case Kind::kNone:
+    case Kind::None:
       return "none";
-    case Kind::kQuit:
+    case Kind::Quit:
       return "quit";
-    case Kind::kAfter:
+    case Kind::After:
       return "tick";
-    case Kind::kPerform:
+    case Kind::Perform:
       return "work";
-    case Kind::kBatch: {
+    case Kind::Batch: {
       std::string text = "[";
       for (const auto& member : command.commands()) {
         text += (text.size() > 1 ? " " : "") + describe(member);
@@ -70,10 +70,10 @@ inline std::string describe(const cmd::boardCmd& command) {
 
 // Runs the background work of a command here and now (timers are left alone) and returns
 // the messages it delivered, batch members in order.
-inline std::vector<cmd::boardMsg> runWork(const cmd::boardCmd& command) {
-  using Kind = cmd::boardCmd::Kind;
-  std::vector<cmd::boardMsg> messages;
-  if (command.kind() == Kind::kPerform) {
+inline std::vector<cmd::BoardMsg> runWork(const cmd::BoardCmd& command) {
+  using Kind = cmd::BoardCmd::Kind;
+  std::vector<cmd::BoardMsg> messages;
+  if (command.kind() == Kind::Perform) {
     if (auto msg = command.run()) {
       messages.push_back(*msg);
     }
@@ -96,8 +96,8 @@ class BoardTest : public ::testing::Test {
   ~BoardTest() override { ui::setColorEnabled(colourBefore); }
 
   // Sends one message; returns the command Update gave back.
-  cmd::boardCmd send(const cmd::boardMsg& msg) { return model.Update(msg); }
-  cmd::boardCmd press(const std::string& name) { return send(key(name)); }
+  cmd::BoardCmd send(const cmd::BoardMsg& msg) { return model.Update(msg); }
+  cmd::BoardCmd press(const std::string& name) { return send(key(name)); }
   void type(const std::string& text) {
     for (char c : text) {
       press(std::string(1, c));
@@ -105,17 +105,17 @@ class BoardTest : public ::testing::Test {
   }
   // Runs the command's work and hands every resulting message back to Update, repeatedly,
   // until no more work is asked for.
-  void settle(cmd::boardCmd command) {
+  void settle(cmd::BoardCmd command) {
     for (int round = 0; round < 10; ++round) {
-      std::vector<cmd::boardMsg> messages = runWork(command);
+      std::vector<cmd::BoardMsg> messages = runWork(command);
       if (messages.empty()) {
         return;
       }
-      std::vector<cmd::boardCmd> next;
+      std::vector<cmd::BoardCmd> next;
       for (const auto& msg : messages) {
         next.push_back(send(msg));
       }
-      command = cmd::boardCmd::Batch(next);
+      command = cmd::BoardCmd::batch(next);
     }
   }
   void load(std::vector<json> list, bool background = false) {

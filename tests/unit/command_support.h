@@ -24,6 +24,6 @@ inline std::string joined(const std::vector<std::string>& words) {
 inline CommandRun runCommand(command::Command& root, const std::vector<std::string>& args) {
   std::ostringstream out;
   std::ostringstream err;
-  const int status = command::Execute(root, args, out, err);
+  const int status = command::execute(root, args, out, err);
   return {status, out.str(), err.str()};
 }

@@ -129,13 +129,13 @@ TEST(ApiClient, MapsEveryFailureToItsMessage) {
   };
   for (const ErrorCase& tc : cases) {
     Exchange call(tc.response);
-    api::Result got = call.client.Call(api::actions::TaskGet, {{"id", "1"}});
+    api::Result got = call.client.Call(api::actions::kTaskGet, {{"id", "1"}});
     ASSERT_FALSE(got.ok()) << tc.what;
     EXPECT_EQ(got.error->Message, tc.callMessage) << tc.what;
     EXPECT_EQ(got.error->StatusCode, tc.callStatus) << tc.what;
 
     Exchange pub(tc.response);
-    got = pub.client.PublicCall(api::actions::UserVerify, {{"email", "a@b.c"}});
+    got = pub.client.PublicCall(api::actions::kUserVerify, {{"email", "a@b.c"}});
     ASSERT_FALSE(got.ok()) << tc.what;
     EXPECT_EQ(got.error->Message, tc.publicMessage) << tc.what;
     EXPECT_EQ(got.error->StatusCode, tc.publicStatus) << tc.what;
@@ -144,25 +144,25 @@ TEST(ApiClient, MapsEveryFailureToItsMessage) {
 
 TEST(ApiClient, SuccessGivesTheReplysData) {
   Exchange withData(reply(200, R"({"success":true,"data":[{"id":"t1"},3]})"));
-  api::Result got = withData.client.Call(api::actions::TaskList);
+  api::Result got = withData.client.Call(api::actions::kTaskList);
   ASSERT_TRUE(got.ok());
   EXPECT_EQ(got.value, json::parse(R"([{"id":"t1"},3])"));
 
   Exchange withoutData(reply(200, R"({"success":true})"));
-  got = withoutData.client.PublicCall(api::actions::UserLogin, {{"email", "a@b.c"}});
+  got = withoutData.client.PublicCall(api::actions::kUserLogin, {{"email", "a@b.c"}});
   ASSERT_TRUE(got.ok());
   EXPECT_TRUE(got.value.is_null());
 }
 
 TEST(ApiClient, WithoutAKeyCallSendsNothing) {
   Exchange ex(reply(200, R"({"success":true})"), "");
-  api::Result got = ex.client.Call(api::actions::TaskList);
+  api::Result got = ex.client.Call(api::actions::kTaskList);
   ASSERT_FALSE(got.ok());
   EXPECT_EQ(got.error->Message, "Not logged in. Run: task login");
   EXPECT_EQ(got.error->StatusCode, 0);
   EXPECT_TRUE(ex.transport->sent.empty());
 
-  EXPECT_TRUE(ex.client.PublicCall(api::actions::UserLogin, {{"email", "a@b.c"}}).ok());
+  EXPECT_TRUE(ex.client.PublicCall(api::actions::kUserLogin, {{"email", "a@b.c"}}).ok());
   ASSERT_EQ(ex.transport->sent.size(), 1u);
   EXPECT_EQ(findHeader(ex.transport->sent[0], "X-API-Key"), nullptr);
 }
@@ -170,7 +170,7 @@ TEST(ApiClient, WithoutAKeyCallSendsNothing) {
 TEST(ApiClient, CallPostsTheEnvelopeWithTheKey) {
   Exchange ex(reply(200, R"({"success":true})"));
   json data = {{"title", "a<b & c>"}, {"z", {{"b", 1}, {"a", "x"}}}, {"a", {true, nullptr}}};
-  ASSERT_TRUE(ex.client.Call(api::actions::TaskAdd, data).ok());
+  ASSERT_TRUE(ex.client.Call(api::actions::kTaskAdd, data).ok());
   ASSERT_EQ(ex.transport->sent.size(), 1u);
   const net::Request& req = ex.transport->sent[0];
   EXPECT_EQ(req.method, "POST");
@@ -187,8 +187,8 @@ TEST(ApiClient, CallPostsTheEnvelopeWithTheKey) {
 
 TEST(ApiClient, NoDataIsSentAsAnEmptyObject) {
   Exchange ex(reply(200, R"({"success":true})"));
-  ASSERT_TRUE(ex.client.Call(api::actions::ProjectList).ok());
-  ASSERT_TRUE(ex.client.PublicCall(api::actions::UserLogin).ok());
+  ASSERT_TRUE(ex.client.Call(api::actions::kProjectList).ok());
+  ASSERT_TRUE(ex.client.PublicCall(api::actions::kUserLogin).ok());
   ASSERT_EQ(ex.transport->sent.size(), 2u);
   EXPECT_EQ(ex.transport->sent[0].body, R"({"action":"project.list","data":{}})");
   EXPECT_EQ(ex.transport->sent[1].body, R"({"action":"user.login","data":{}})");
@@ -199,7 +199,7 @@ TEST(ApiClient, NoDataIsSentAsAnEmptyObject) {
 TEST(ApiClient, ReadsTheKeyAtEachCall) {
   Exchange ex(reply(200, R"({"success":true})"), "");
   ex.cfg.APIKey = "stored-after-login";
-  ASSERT_TRUE(ex.client.Call(api::actions::UserMe).ok());
+  ASSERT_TRUE(ex.client.Call(api::actions::kUserMe).ok());
   ASSERT_EQ(ex.transport->sent.size(), 1u);
   EXPECT_EQ(findHeader(ex.transport->sent[0], "X-API-Key")->value, "stored-after-login");
 }
@@ -207,11 +207,11 @@ TEST(ApiClient, ReadsTheKeyAtEachCall) {
 TEST(ApiReaders, PrintableMakesEveryTextVisibleAndKeepsDescriptionsMultiLine) {
   json reply = json::parse(R"({"id":"t1","title":"a\u001b[31m\nb","version":3,
     "description":"one\ntwo\r","tags":["x\u0007",1],"next_task":{"description":"c\nd\u001b"}})");
-  EXPECT_EQ(api::Printable(reply),
+  EXPECT_EQ(api::printable(reply),
             json::parse(R"({"id":"t1","title":"a\u241b[31m\u240ab","version":3,
     "description":"one\ntwo\u240d","tags":["x\u2407",1],"next_task":{"description":"c\nd\u241b"}})"));
-  EXPECT_EQ(api::Printable(json("\u009b")), json("\ufffd"));
-  EXPECT_EQ(api::Printable(json(nullptr)), json(nullptr));
+  EXPECT_EQ(api::printable(json("\u009b")), json("\ufffd"));
+  EXPECT_EQ(api::printable(json(nullptr)), json(nullptr));
 }
 
 TEST(ApiReaders, TolerateUnexpectedShapes) {

@@ -33,9 +33,9 @@ const json kFull = task("t1", "Write report", "in_progress",
 class BoardDetailTest : public BoardTest {
  protected:
   void SetUp() override {
-    service->reply(TaskEdit, task("t1", "Write report"));
-    service->reply(TaskList, json::array());
-    service->reply(TaskGet, kFull);
+    service->reply(kTaskEdit, task("t1", "Write report"));
+    service->reply(kTaskList, json::array());
+    service->reply(kTaskGet, kFull);
   }
   void at(int field) { model.detail.detailCursor = field; }
 };
@@ -79,12 +79,12 @@ TEST_F(BoardDetailTest, EmptyFieldsShowDashesAndDescriptionLinesShowOnItsField) 
 TEST_F(BoardDetailTest, FieldStylesAndTheCursorMark) {
   openDetail(kFull);
   const std::string view = model.View();
-  EXPECT_NE(view.find(ui::InfoStyle.Render("> ") + ui::DimStyle.Render("Title:       ")),
+  EXPECT_NE(view.find(ui::InfoStyle.render("> ") + ui::DimStyle.render("Title:       ")),
             std::string::npos);
-  EXPECT_NE(view.find(ui::ErrorStyle.Render("high") + ui::DimStyle.Render("  enter: cycle")),
+  EXPECT_NE(view.find(ui::ErrorStyle.render("high") + ui::DimStyle.render("  enter: cycle")),
             std::string::npos);
-  EXPECT_NE(view.find(ui::WarnStyle.Render("in_progress")), std::string::npos);
-  EXPECT_NE(view.find(ui::DimStyle.Render("ID: ") + ui::InfoStyle.Render("t1")), std::string::npos);
+  EXPECT_NE(view.find(ui::WarnStyle.render("in_progress")), std::string::npos);
+  EXPECT_NE(view.find(ui::DimStyle.render("ID: ") + ui::InfoStyle.render("t1")), std::string::npos);
 }
 
 TEST_F(BoardDetailTest, DescriptionPreviewIsCutAfter57Bytes) {
@@ -135,9 +135,9 @@ TEST_F(BoardDetailTest, EnterOnStatusStepsItForward) {
     json data;
   };
   for (const Case& c :
-       {Case{"pending", TaskEdit, {{"id", "t1"}, {"status", "in_progress"}}},
-        Case{"in_progress", TaskEdit, {{"id", "t1"}, {"status", "on_hold"}, {"version", 7}}},
-        Case{"on_hold", TaskDone, {{"id", "t1"}}}}) {
+       {Case{"pending", kTaskEdit, {{"id", "t1"}, {"status", "in_progress"}}},
+        Case{"in_progress", kTaskEdit, {{"id", "t1"}, {"status", "on_hold"}, {"version", 7}}},
+        Case{"on_hold", kTaskDone, {{"id", "t1"}}}}) {
     SCOPED_TRACE(c.status);
     service->clear();
     json shown = kFull;
@@ -173,8 +173,8 @@ TEST_F(BoardDetailTest, EnterOnPriorityCycles) {
     openDetail(shown);
     at(2);
     runWork(press("enter"));
-    ASSERT_EQ(calls(TaskEdit).size(), 1u);
-    EXPECT_EQ(calls(TaskEdit)[0].data,
+    ASSERT_EQ(calls(kTaskEdit).size(), 1u);
+    EXPECT_EQ(calls(kTaskEdit)[0].data,
               (json{{"id", "t1"}, {"priority", c.next}, {"version", "v9"}}));
   }
   // The outcome shows while the task and the list reload; the reload puts the cursor back on
@@ -182,7 +182,7 @@ TEST_F(BoardDetailTest, EnterOnPriorityCycles) {
   at(2);
   const auto outcome = runWork(press("enter"));
   ASSERT_EQ(outcome.size(), 1u);
-  const cmd::boardCmd reload = send(outcome[0]);
+  const cmd::BoardCmd reload = send(outcome[0]);
   EXPECT_EQ(model.statusMsg, "Updated: Write report");
   EXPECT_NE(screen().find("\n\nUpdated: Write report\n\nj/k navigate"), std::string::npos);
   EXPECT_EQ(model.detail.detailCursor, 2);
@@ -198,9 +198,9 @@ TEST_F(BoardDetailTest, TitlePromptOpensFilledAndSavesTheTrimmedText) {
   EXPECT_EQ(cmd::modeName(model.inputMode), "detail-edit");
   EXPECT_EQ(model.editTarget, "t1");
   EXPECT_EQ(model.editField, "title");
-  EXPECT_EQ(model.input.Value(), "Write report");
-  EXPECT_EQ(model.input.Cursor(), 12);
-  EXPECT_EQ(model.input.Placeholder(), "New Title ('none' to clear)...");
+  EXPECT_EQ(model.input.value(), "Write report");
+  EXPECT_EQ(model.input.cursor(), 12);
+  EXPECT_EQ(model.input.placeholder(), "New Title ('none' to clear)...");
   EXPECT_NE(screen().find("\nEdit Title: > Write report \n\nenter save  esc cancel\n"),
             std::string::npos);
   press("esc");
@@ -215,7 +215,7 @@ TEST_F(BoardDetailTest, TitlePromptOpensFilledAndSavesTheTrimmedText) {
   press("enter");
   type(" v2 ");
   runWork(press("enter"));
-  EXPECT_EQ(calls(TaskEdit)[0].data,
+  EXPECT_EQ(calls(kTaskEdit)[0].data,
             (json{{"id", "t1"}, {"title", "Write report v2"}, {"version", 7}}));
   EXPECT_EQ(model.editTarget, "");
 }
@@ -224,11 +224,11 @@ TEST_F(BoardDetailTest, ProjectPromptPassesNoneOn) {
   openDetail(kFull);
   at(4);
   press("enter");
-  EXPECT_EQ(model.input.Placeholder(), "New Project ('none' to clear)...");
+  EXPECT_EQ(model.input.placeholder(), "New Project ('none' to clear)...");
   press("ctrl+u");
   type("none");
   runWork(press("enter"));
-  EXPECT_EQ(calls(TaskEdit)[0].data, (json{{"id", "t1"}, {"project", "none"}, {"version", 7}}));
+  EXPECT_EQ(calls(kTaskEdit)[0].data, (json{{"id", "t1"}, {"project", "none"}, {"version", 7}}));
 }
 
 TEST_F(BoardDetailTest, TagsPromptSplitsTrimsAndDropsEmptyPieces) {
@@ -243,13 +243,13 @@ TEST_F(BoardDetailTest, TagsPromptSplitsTrimsAndDropsEmptyPieces) {
     openDetail(kFull);
     at(7);
     press("enter");
-    EXPECT_EQ(model.input.Value(), "a, b c");
-    EXPECT_EQ(model.input.Placeholder(), "Tags (comma-separated, 'none' to clear)...");
+    EXPECT_EQ(model.input.value(), "a, b c");
+    EXPECT_EQ(model.input.placeholder(), "Tags (comma-separated, 'none' to clear)...");
     press("ctrl+u");
     type(c.typed);
     runWork(press("enter"));
-    ASSERT_EQ(calls(TaskEdit).size(), 1u);
-    EXPECT_EQ(calls(TaskEdit)[0].data, (json{{"id", "t1"}, {"tags", c.sent}, {"version", 7}}));
+    ASSERT_EQ(calls(kTaskEdit).size(), 1u);
+    EXPECT_EQ(calls(kTaskEdit)[0].data, (json{{"id", "t1"}, {"tags", c.sent}, {"version", 7}}));
   }
 }
 
@@ -267,12 +267,12 @@ TEST_F(BoardDetailTest, AssigneeWithoutProjectIsTypedAndResolvedThroughAliases) 
     at(3);
     EXPECT_EQ(describe(press("enter")), "none");
     EXPECT_EQ(cmd::modeName(model.inputMode), "detail-edit");
-    EXPECT_EQ(model.input.Value(), "old@example.com");
-    EXPECT_EQ(model.input.Placeholder(), "Assignee email ('none' to clear)...");
+    EXPECT_EQ(model.input.value(), "old@example.com");
+    EXPECT_EQ(model.input.placeholder(), "Assignee email ('none' to clear)...");
     press("ctrl+u");
     type(c.typed);
     runWork(press("enter"));
-    EXPECT_EQ(calls(TaskEdit)[0].data, (json{{"id", "t1"}, {"assignee", c.sent}}));
+    EXPECT_EQ(calls(kTaskEdit)[0].data, (json{{"id", "t1"}, {"assignee", c.sent}}));
   }
 }
 
@@ -282,8 +282,8 @@ TEST_F(BoardDetailTest, DescriptionEditorSavesWithCtrlS) {
   at(8);
   press("enter");
   EXPECT_EQ(cmd::modeName(model.inputMode), "detail-desc");
-  EXPECT_EQ(model.detail.descInput.Width(), 40);
-  EXPECT_EQ(model.detail.descInput.Value(), "First line\nsecond line");
+  EXPECT_EQ(model.detail.descInput.width(), 40);
+  EXPECT_EQ(model.detail.descInput.value(), "First line\nsecond line");
   const std::vector<std::string> shown = tui::splitLines(screen());
   const auto title = std::find(shown.begin(), shown.end(), "Edit Description:");
   ASSERT_NE(title, shown.end());
@@ -292,30 +292,31 @@ TEST_F(BoardDetailTest, DescriptionEditorSavesWithCtrlS) {
   EXPECT_EQ(*(title + 8), "ctrl+s save  esc cancel");
   press("enter");
   type("third");
-  EXPECT_EQ(model.detail.descInput.Value(), "First line\nsecond line\nthird");
+  EXPECT_EQ(model.detail.descInput.value(), "First line\nsecond line\nthird");
   runWork(press("ctrl+s"));
   EXPECT_EQ(
-      calls(TaskEdit)[0].data,
+      calls(kTaskEdit)[0].data,
       (json{{"id", "t1"}, {"description", "First line\nsecond line\nthird"}, {"version", 7}}));
   EXPECT_EQ(cmd::modeName(model.inputMode), "");
 
   resize(120, 40);
   press("enter");
-  EXPECT_EQ(model.detail.descInput.Width(), 114);
+  EXPECT_EQ(model.detail.descInput.width(), 114);
   press("esc");
-  EXPECT_EQ(calls(TaskEdit).size(), 1u);
+  EXPECT_EQ(calls(kTaskEdit).size(), 1u);
   press("enter");
   for (int i = 0; i < 30; ++i) {
     press("backspace");
   }
   runWork(press("ctrl+s"));
-  EXPECT_EQ(calls(TaskEdit)[1].data, (json{{"id", "t1"}, {"description", "none"}, {"version", 7}}));
+  EXPECT_EQ(calls(kTaskEdit)[1].data,
+            (json{{"id", "t1"}, {"description", "none"}, {"version", 7}}));
 }
 
 TEST_F(BoardDetailTest, RemoveAndQuitFromTheDetailView) {
   openDetail(kFull);
   runWork(press("r"));
-  EXPECT_EQ(calls(TaskDelete)[0].data, (json{{"id", "t1"}}));
+  EXPECT_EQ(calls(kTaskDelete)[0].data, (json{{"id", "t1"}}));
   EXPECT_TRUE(model.detail.detailMode);
   EXPECT_EQ(describe(press("ctrl+c")), "quit");
   EXPECT_EQ(model.View(), "");
@@ -328,7 +329,7 @@ TEST_F(BoardDetailTest, ABoardEditSendsNoVersion) {
   press("enter");
   type("b");
   runWork(press("enter"));
-  EXPECT_EQ(calls(TaskEdit)[0].data, (json{{"id", "t1"}, {"title", "b"}}));
+  EXPECT_EQ(calls(kTaskEdit)[0].data, (json{{"id", "t1"}, {"title", "b"}}));
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ using namespace api::actions;
 class BoardKeysTest : public BoardTest {
  protected:
   void SetUp() override {
-    service->reply(TaskList, json::array());
+    service->reply(kTaskList, json::array());
     load({task("p1", "first"), task("p2", "second"), task("i1", "busy", "in_progress")});
   }
 };
@@ -80,8 +80,8 @@ TEST_F(BoardKeysTest, ScrollFollowsTheCursorWithinAWindowSetByHeight) {
 }
 
 TEST_F(BoardKeysTest, AddInOnHoldCreatesThenMoves) {
-  service->reply(TaskAdd, task("n1", "Call Bob"));
-  service->reply(TaskEdit, task("n1", "Call Bob", "on_hold"));
+  service->reply(kTaskAdd, task("n1", "Call Bob"));
+  service->reply(kTaskEdit, task("n1", "Call Bob", "on_hold"));
   model.board.projectFilter = "home";
   press("l");
   press("l");
@@ -91,19 +91,19 @@ TEST_F(BoardKeysTest, AddInOnHoldCreatesThenMoves) {
   type("Call Bob");
   settle(press("enter"));
   EXPECT_EQ(cmd::modeName(model.inputMode), "");
-  ASSERT_EQ(calls(TaskAdd).size(), 1u);
-  EXPECT_EQ(calls(TaskAdd)[0].data,
+  ASSERT_EQ(calls(kTaskAdd).size(), 1u);
+  EXPECT_EQ(calls(kTaskAdd)[0].data,
             (json{{"title", "Call Bob"}, {"priority", "medium"}, {"project", "home"}}));
-  ASSERT_EQ(calls(TaskEdit).size(), 1u);
-  EXPECT_EQ(calls(TaskEdit)[0].data, (json{{"id", "n1"}, {"status", "on_hold"}}));
+  ASSERT_EQ(calls(kTaskEdit).size(), 1u);
+  EXPECT_EQ(calls(kTaskEdit)[0].data, (json{{"id", "n1"}, {"status", "on_hold"}}));
   // The confirmation is cleared by the reload that follows it.
-  EXPECT_EQ(calls(TaskList).size(), 1u);
+  EXPECT_EQ(calls(kTaskList).size(), 1u);
   EXPECT_EQ(model.statusMsg, "");
 }
 
 TEST_F(BoardKeysTest, AddOutcomeAndItsFailedMove) {
-  service->reply(TaskAdd, task("n1", "Call Bob"));
-  service->fail(TaskEdit, "Task not found");
+  service->reply(kTaskAdd, task("n1", "Call Bob"));
+  service->fail(kTaskEdit, "Task not found");
   press("l");
   press("a");
   type("Call Bob");
@@ -113,7 +113,7 @@ TEST_F(BoardKeysTest, AddOutcomeAndItsFailedMove) {
   EXPECT_EQ(done.msg, "Task not found");
   EXPECT_TRUE(done.isErr);
 
-  service->reply(TaskEdit, task("n1", "Call Bob"));
+  service->reply(kTaskEdit, task("n1", "Call Bob"));
   press("a");
   type("Call Bob");
   const auto added = boardtest::runWork(press("enter"));
@@ -132,23 +132,23 @@ TEST_F(BoardKeysTest, PromptTakesQAndIgnoresCtrlC) {
   press("q");
   EXPECT_EQ(describe(press("ctrl+c")), "none");
   EXPECT_FALSE(model.quitting);
-  EXPECT_EQ(model.input.Value(), "q");
+  EXPECT_EQ(model.input.value(), "q");
   press("esc");
   EXPECT_EQ(cmd::modeName(model.inputMode), "");
 }
 
 TEST_F(BoardKeysTest, StartDoneRemoveActOnTheSelectedTask) {
-  service->reply(TaskEdit, task("p2", "second", "in_progress"));
-  service->reply(TaskDone, task("p2", "second", "done"));
+  service->reply(kTaskEdit, task("p2", "second", "in_progress"));
+  service->reply(kTaskDone, task("p2", "second", "done"));
   press("j");
   auto started = boardtest::runWork(press("s"));
-  EXPECT_EQ(calls(TaskEdit)[0].data, (json{{"id", "p2"}, {"status", "in_progress"}}));
+  EXPECT_EQ(calls(kTaskEdit)[0].data, (json{{"id", "p2"}, {"status", "in_progress"}}));
   EXPECT_EQ(std::get<cmd::actionDoneMsg>(started[0]).msg, "Started: second");
   auto done = boardtest::runWork(press("d"));
-  EXPECT_EQ(calls(TaskDone)[0].data, (json{{"id", "p2"}}));
+  EXPECT_EQ(calls(kTaskDone)[0].data, (json{{"id", "p2"}}));
   EXPECT_EQ(std::get<cmd::actionDoneMsg>(done[0]).msg, "Done: second");
   auto removed = boardtest::runWork(press("r"));
-  EXPECT_EQ(calls(TaskDelete)[0].data, (json{{"id", "p2"}}));
+  EXPECT_EQ(calls(kTaskDelete)[0].data, (json{{"id", "p2"}}));
   EXPECT_EQ(std::get<cmd::actionDoneMsg>(removed[0]).msg, "Removed: p2");
 }
 
@@ -163,7 +163,7 @@ TEST_F(BoardKeysTest, TaskKeysDoNothingOnAnEmptyColumn) {
 }
 
 TEST_F(BoardKeysTest, EditAsksForAFieldThenAValue) {
-  service->reply(TaskEdit, task("p1", "first"));
+  service->reply(kTaskEdit, task("p1", "first"));
   press("e");
   EXPECT_EQ(model.editTarget, "p1");
   EXPECT_NE(screen().find("Edit field: > Field (title/priority/project/desc)..."),
@@ -175,7 +175,7 @@ TEST_F(BoardKeysTest, EditAsksForAFieldThenAValue) {
   EXPECT_NE(screen().find("Edit desc: > New desc..."), std::string::npos);
   type("more words");
   auto done = boardtest::runWork(press("enter"));
-  EXPECT_EQ(calls(TaskEdit)[0].data, (json{{"id", "p1"}, {"description", "more words"}}));
+  EXPECT_EQ(calls(kTaskEdit)[0].data, (json{{"id", "p1"}, {"description", "more words"}}));
   EXPECT_EQ(std::get<cmd::actionDoneMsg>(done[0]).msg, "Updated: first");
   EXPECT_EQ(cmd::modeName(model.inputMode), "");
 }
@@ -195,8 +195,8 @@ TEST_F(BoardKeysTest, EditFieldNamesMapToTaskFields) {
     press("enter");
     type("none");
     boardtest::runWork(press("enter"));
-    ASSERT_EQ(calls(TaskEdit).size(), 1u);
-    EXPECT_EQ(calls(TaskEdit)[0].data, (json{{"id", "p1"}, {c.field, "none"}}));
+    ASSERT_EQ(calls(kTaskEdit).size(), 1u);
+    EXPECT_EQ(calls(kTaskEdit)[0].data, (json{{"id", "p1"}, {c.field, "none"}}));
   }
 }
 
@@ -218,14 +218,14 @@ TEST_F(BoardKeysTest, EditDueParsesTheDateUnlessItIsNone) {
   press("enter");
   type("+0d");
   boardtest::runWork(press("enter"));
-  EXPECT_EQ(calls(TaskEdit)[0].data, (json{{"id", "p1"}, {"due_date", cmd::isoDate(today)}}));
+  EXPECT_EQ(calls(kTaskEdit)[0].data, (json{{"id", "p1"}, {"due_date", cmd::isoDate(today)}}));
 
   press("e");
   type("due");
   press("enter");
   type("NoNe");
   boardtest::runWork(press("enter"));
-  EXPECT_EQ(calls(TaskEdit)[1].data, (json{{"id", "p1"}, {"due_date", "NoNe"}}));
+  EXPECT_EQ(calls(kTaskEdit)[1].data, (json{{"id", "p1"}, {"due_date", "NoNe"}}));
 
   press("e");
   type("due");
@@ -247,12 +247,12 @@ TEST_F(BoardKeysTest, SearchFiltersAtOnceAndSlashClearsIt) {
   EXPECT_EQ(model.board.searchFilter, "SEC");
   EXPECT_EQ(model.board.rowCursors[0], 0);
   EXPECT_NE(screen().find("Task Board  search: SEC"), std::string::npos);
-  EXPECT_NE(model.View().find(ui::InfoStyle.Render("/") + " search"), std::string::npos);
+  EXPECT_NE(model.View().find(ui::InfoStyle.render("/") + " search"), std::string::npos);
   ASSERT_EQ(model.columnTasks()[0].size(), 1u);
   EXPECT_EQ(describe(press("/")), "none");
   EXPECT_EQ(model.board.searchFilter, "");
   EXPECT_EQ(cmd::modeName(model.inputMode), "");
-  EXPECT_NE(model.View().find(ui::DimStyle.Render("/") + " search"), std::string::npos);
+  EXPECT_NE(model.View().find(ui::DimStyle.render("/") + " search"), std::string::npos);
 }
 
 TEST_F(BoardKeysTest, ProjectFilterReloadsWithTheProject) {
@@ -263,24 +263,24 @@ TEST_F(BoardKeysTest, ProjectFilterReloadsWithTheProject) {
   settle(press("enter"));
   EXPECT_EQ(model.board.projectFilter, "work");
   EXPECT_EQ(model.board.searchFilter, "");
-  EXPECT_EQ(calls(TaskList).back().data, (json{{"include_done", true}, {"project", "work"}}));
+  EXPECT_EQ(calls(kTaskList).back().data, (json{{"include_done", true}, {"project", "work"}}));
   press("p");
   settle(press("enter"));
-  EXPECT_EQ(calls(TaskList).back().data, (json{{"include_done", true}}));
+  EXPECT_EQ(calls(kTaskList).back().data, (json{{"include_done", true}}));
 }
 
 TEST_F(BoardKeysTest, MineTogglesWithAConfirmationAndReloads) {
   model.board.searchFilter = "x";
-  const cmd::boardCmd reload = press("m");
+  const cmd::BoardCmd reload = press("m");
   EXPECT_EQ(describe(reload), "work");
   EXPECT_TRUE(model.board.mineFilter);
   EXPECT_TRUE(model.loading);
   EXPECT_EQ(model.board.searchFilter, "");
   EXPECT_EQ(model.statusMsg, "Showing my tasks");
   EXPECT_FALSE(model.statusIsError);
-  EXPECT_NE(model.View().find(ui::InfoStyle.Render("m") + " mine"), std::string::npos);
+  EXPECT_NE(model.View().find(ui::InfoStyle.render("m") + " mine"), std::string::npos);
   settle(reload);
-  EXPECT_EQ(calls(TaskList).back().data,
+  EXPECT_EQ(calls(kTaskList).back().data,
             (json{{"include_done", true}, {"assignee", "me@example.com"}}));
   EXPECT_EQ(model.statusMsg, "");
   press("m");
@@ -292,7 +292,7 @@ TEST_F(BoardKeysTest, MineWithoutAnEmailStillLoadsEverything) {
   cfg.Email.clear();
   settle(press("m"));
   EXPECT_TRUE(model.board.mineFilter);
-  EXPECT_EQ(calls(TaskList).back().data, (json{{"include_done", true}}));
+  EXPECT_EQ(calls(kTaskList).back().data, (json{{"include_done", true}}));
 }
 
 TEST_F(BoardKeysTest, HelpLine) {

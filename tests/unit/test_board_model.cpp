@@ -25,11 +25,11 @@ TEST_F(BoardModelTest, StartsLoadingAndInitLoadsChecksAndArmsTheTimer) {
 }
 
 TEST_F(BoardModelTest, LoadSendsTheFiltersAndKeepsOnlyObjects) {
-  service->reply(TaskList, json::array({task("1", "a"), 7, "x", task("2", "b")}));
+  service->reply(kTaskList, json::array({task("1", "a"), 7, "x", task("2", "b")}));
   model.board.projectFilter = "work";
   settle(model.Init().commands()[0]);
-  ASSERT_EQ(calls(TaskList).size(), 1u);
-  EXPECT_EQ(calls(TaskList)[0].data, (json{{"include_done", true}, {"project", "work"}}));
+  ASSERT_EQ(calls(kTaskList).size(), 1u);
+  EXPECT_EQ(calls(kTaskList)[0].data, (json{{"include_done", true}, {"project", "work"}}));
   ASSERT_EQ(model.tasks.size(), 2u);
   EXPECT_EQ(model.tasks[1]["id"], "2");
   EXPECT_FALSE(model.loading);
@@ -37,7 +37,7 @@ TEST_F(BoardModelTest, LoadSendsTheFiltersAndKeepsOnlyObjects) {
 
 TEST_F(BoardModelTest, AReplyThatIsNotAListEmptiesTheBoard) {
   load({task("1", "a")});
-  service->reply(TaskList, json{{"tasks", json::array()}});
+  service->reply(kTaskList, json{{"tasks", json::array()}});
   settle(model.Init().commands()[0]);
   EXPECT_TRUE(model.tasks.empty());
 }
@@ -47,7 +47,7 @@ TEST_F(BoardModelTest, ColumnsBySearchAndStatus) {
         task("4", "buy done", "done"), task("5", "buy odd", "archived"),
         json{{"id", "6"}, {"status", "pending"}}});
   model.board.searchFilter = "BUY";
-  const cmd::columns cols = model.columnTasks();
+  const cmd::Columns cols = model.columnTasks();
   ASSERT_EQ(cols[0].size(), 1u);
   EXPECT_EQ(cols[0][0]["id"], "1");
   ASSERT_EQ(cols[1].size(), 1u);
@@ -123,14 +123,14 @@ TEST_F(BoardModelTest, TickReloadsOnlyWhenNothingIsOpenOrLoading) {
 }
 
 TEST_F(BoardModelTest, BackgroundRefreshSendsTheHeldTaskAndTheList) {
-  service->reply(TaskGet, task("1", "renamed", "pending", {{"version", 4}}));
-  service->reply(TaskList, json::array({task("1", "renamed")}));
+  service->reply(kTaskGet, task("1", "renamed", "pending", {{"version", 4}}));
+  service->reply(kTaskList, json::array({task("1", "renamed")}));
   load({task("1", "a")});
   openDetail(task("1", "a"));
   model.detail.detailCursor = 5;
   model.statusMsg = "Updated: a";
   settle(send(cmd::refreshTickMsg{}));
-  EXPECT_EQ(calls(TaskGet)[0].data, (json{{"id", "1"}}));
+  EXPECT_EQ(calls(kTaskGet)[0].data, (json{{"id", "1"}}));
   EXPECT_EQ((*model.detail.detailTask)["title"], "renamed");
   EXPECT_EQ(model.detail.detailCursor, 5);
   EXPECT_EQ(model.statusMsg, "Updated: a");

@@ -78,32 +78,32 @@ TEST(BoardCalendar, MonthEndingARowEndsWithOneLineBreak) {
 TEST(BoardCalendar, DayStyles) {
   const bool before = ui::colorEnabled();
   ui::setColorEnabled(true);
-  const ui::Style cursor = ui::Style().Foreground(14).Bold().Reverse();
+  const ui::Style cursor = ui::Style().foreground(14).bold().reverse();
   std::string block = cmd::renderCalendar({2026, 3, 5}, {2026, 3, 10});
-  EXPECT_NE(block.find(cursor.Render(" 5") + " "), std::string::npos);
-  EXPECT_NE(block.find(ui::WarnStyle.Render("10") + " "), std::string::npos);
-  EXPECT_NE(block.find(ui::DimStyle.Render(" 9") + " "), std::string::npos);
+  EXPECT_NE(block.find(cursor.render(" 5") + " "), std::string::npos);
+  EXPECT_NE(block.find(ui::WarnStyle.render("10") + " "), std::string::npos);
+  EXPECT_NE(block.find(ui::DimStyle.render(" 9") + " "), std::string::npos);
   EXPECT_NE(block.find(" 11 "), std::string::npos);
-  EXPECT_NE(block.find(ui::BoldStyle.Render("March 2026")), std::string::npos);
+  EXPECT_NE(block.find(ui::BoldStyle.render("March 2026")), std::string::npos);
   // The cursor wins over today.
   block = cmd::renderCalendar({2026, 3, 10}, {2026, 3, 10});
-  EXPECT_NE(block.find(cursor.Render("10")), std::string::npos);
-  EXPECT_EQ(block.find(ui::WarnStyle.Render("10")), std::string::npos);
+  EXPECT_NE(block.find(cursor.render("10")), std::string::npos);
+  EXPECT_EQ(block.find(ui::WarnStyle.render("10")), std::string::npos);
   ui::setColorEnabled(before);
 }
 
 class BoardPickersTest : public BoardTest {
  protected:
   void SetUp() override {
-    service->reply(TaskEdit, task("t1", "Plan"));
-    service->reply(TaskList, json::array());
+    service->reply(kTaskEdit, task("t1", "Plan"));
+    service->reply(kTaskList, json::array());
   }
   void openOn(json extra, int field) {
     openDetail(task("t1", "Plan", "pending", std::move(extra)));
     model.detail.detailCursor = field;
     press("enter");
   }
-  json lastEdit() const { return calls(TaskEdit).back().data; }
+  json lastEdit() const { return calls(kTaskEdit).back().data; }
 };
 
 TEST_F(BoardPickersTest, DatePickerStartsOnTheDueDateAndSendsTheChosenDay) {
@@ -139,13 +139,13 @@ TEST_F(BoardPickersTest, DatePickerStartsTodayWithoutADateAndClearsOrCancels) {
 
   press("enter");
   runWork(press("backspace"));
-  EXPECT_EQ(calls(TaskEdit).size(), 2u);
+  EXPECT_EQ(calls(kTaskEdit).size(), 2u);
   press("enter");
   press("q");
   EXPECT_EQ(cmd::modeName(model.inputMode), "detail-cal");
   EXPECT_EQ(describe(press("esc")), "none");
   EXPECT_EQ(cmd::modeName(model.inputMode), "");
-  EXPECT_EQ(calls(TaskEdit).size(), 2u);
+  EXPECT_EQ(calls(kTaskEdit).size(), 2u);
 }
 
 TEST_F(BoardPickersTest, RecurrencePickerStartsOnTheCurrentRow) {
@@ -211,7 +211,7 @@ TEST_F(BoardPickersTest, CustomRecurrenceIsTypedAndEmptyMeansNone) {
   EXPECT_EQ(cmd::modeName(model.inputMode), "detail-edit");
   EXPECT_EQ(model.editField, "recurrence");
   EXPECT_EQ(model.editTarget, "t1");
-  EXPECT_EQ(model.input.Placeholder(), "Recurrence (e.g. every 5 days)...");
+  EXPECT_EQ(model.input.placeholder(), "Recurrence (e.g. every 5 days)...");
   EXPECT_NE(screen().find("Edit Recurrence: > "), std::string::npos);
   runWork(press("enter"));
   EXPECT_EQ(lastEdit(), (json{{"id", "t1"}, {"recurrence", "none"}}));
@@ -244,18 +244,18 @@ TEST(BoardMembers, RowsFromTheReply) {
 }
 
 TEST_F(BoardPickersTest, MemberPickerOpensOnTheAssigneeAndSendsTheChoice) {
-  service->reply(ProjectMembers,
+  service->reply(kProjectMembers,
                  {{"members",
                    {{{"email", "ana@example.com"}, {"handle", "ana"}, {"role", "owner"}},
                     {{"email", "bo@example.com"}, {"handle", "bo"}, {"role", "member"}}}}});
   openDetail(task("t1", "Plan", "pending",
                   {{"project", "work"}, {"assignee", "bo@example.com"}, {"version", 5}}));
   model.detail.detailCursor = 3;
-  const cmd::boardCmd request = press("enter");
+  const cmd::BoardCmd request = press("enter");
   EXPECT_TRUE(model.loading);
   EXPECT_EQ(cmd::modeName(model.inputMode), "");
   settle(request);
-  EXPECT_EQ(calls(ProjectMembers)[0].data, (json{{"id", "work"}}));
+  EXPECT_EQ(calls(kProjectMembers)[0].data, (json{{"id", "work"}}));
   EXPECT_FALSE(model.loading);
   EXPECT_EQ(cmd::modeName(model.inputMode), "detail-member");
   EXPECT_EQ(model.picker.memberCursor, 2);
@@ -289,7 +289,7 @@ TEST_F(BoardPickersTest, MemberPickerNoneAndOther) {
   press("enter");
   EXPECT_EQ(cmd::modeName(model.inputMode), "detail-edit");
   EXPECT_EQ(model.editField, "assignee");
-  EXPECT_EQ(model.input.Placeholder(), "Assignee email...");
+  EXPECT_EQ(model.input.placeholder(), "Assignee email...");
   type("boss");
   runWork(press("enter"));
   EXPECT_EQ(lastEdit(), (json{{"id", "t1"}, {"assignee", "ana@example.com"}}));
@@ -312,8 +312,8 @@ TEST_F(BoardPickersTest, FailedMemberListFallsBackToThePrompt) {
   EXPECT_EQ(model.statusMsg, "Could not load members: Access denied");
   EXPECT_TRUE(model.statusIsError);
   EXPECT_EQ(cmd::modeName(model.inputMode), "detail-edit");
-  EXPECT_EQ(model.input.Value(), "x@example.com");
-  EXPECT_EQ(model.input.Placeholder(), "Assignee email ('none' to clear)...");
+  EXPECT_EQ(model.input.value(), "x@example.com");
+  EXPECT_EQ(model.input.placeholder(), "Assignee email ('none' to clear)...");
 }
 
 TEST_F(BoardPickersTest, LateMemberListIsDropped) {

@@ -143,7 +143,7 @@ TEST_F(BoardViewTest, WholeScreen) {
   model.statusMsg = "Started: Buy milk";
   model.updateNotice = "Update available: 0.1.0 → 0.2.0 — run \"task update\"";
   model.inputMode = cmd::InputMode::Add;
-  model.input.SetPlaceholder("Task title...");
+  model.input.setPlaceholder("Task title...");
   EXPECT_EQ(screen(), expected + "\nStarted: Buy milk\n\nAdd task: > Task title...\n\n" + help +
                           "Update available: 0.1.0 → 0.2.0 — run \"task update\"\n");
 }
@@ -153,9 +153,9 @@ TEST_F(BoardViewTest, ColoursOfStatusCardsAndMarkers) {
   model.statusMsg = "Task not found";
   model.statusIsError = true;
   const std::string view = model.View();
-  EXPECT_NE(view.find(ui::ErrorStyle.Render("Error: Task not found")), std::string::npos);
-  EXPECT_NE(view.find(ui::InfoStyle.Render("▸") + " Pending (1)"), std::string::npos);
-  EXPECT_NE(view.find(ui::DimStyle.Render("●") + " Buy milk"), std::string::npos);
+  EXPECT_NE(view.find(ui::ErrorStyle.render("Error: Task not found")), std::string::npos);
+  EXPECT_NE(view.find(ui::InfoStyle.render("▸") + " Pending (1)"), std::string::npos);
+  EXPECT_NE(view.find(ui::DimStyle.render("●") + " Buy milk"), std::string::npos);
   // Only the selected column's cursor card is drawn in cyan; the row of the cards' tops shows
   // which one.
   const std::string cyanBorder = "\x1b[38;5;14m╭";
@@ -165,12 +165,12 @@ TEST_F(BoardViewTest, ColoursOfStatusCardsAndMarkers) {
   EXPECT_LT(tops.find(cyanBorder), tops.find(greyBorder));
   model.board.colCursor = 2;
   const std::string moved = model.View();
-  EXPECT_NE(moved.find(ui::WarnStyle.Render("●") + " Nap"), std::string::npos);
+  EXPECT_NE(moved.find(ui::WarnStyle.render("●") + " Nap"), std::string::npos);
   tops = tui::splitLines(moved)[5];
   ASSERT_NE(tops.find(cyanBorder), std::string::npos);
   EXPECT_LT(tops.find(greyBorder), tops.find(cyanBorder));
   model.statusIsError = false;
-  EXPECT_NE(model.View().find(ui::SuccessStyle.Render("Task not found")), std::string::npos);
+  EXPECT_NE(model.View().find(ui::SuccessStyle.render("Task not found")), std::string::npos);
 }
 
 TEST_F(BoardViewTest, LongRecurringTitleIsCut) {

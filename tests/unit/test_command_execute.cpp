@@ -16,7 +16,7 @@ struct Tree {
     root.persistentPostRun = hook("post");
     root.addCommand("list", "List things").run = record("run");
     auto& show = root.addCommand("show [id]", "Show a thing");
-    show.args = command::ExactArgs(1);
+    show.args = command::exactArgs(1);
     show.run = record("run");
     auto& project = root.addCommand("project", "Manage projects");
     project.addCommand("add [name]", "Add a project").run = record("run");

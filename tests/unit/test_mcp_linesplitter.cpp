@@ -17,10 +17,10 @@ std::vector<std::string> split(size_t max, const std::vector<std::string>& chunk
   mcp::LineSplitter splitter(max);
   std::vector<std::string> out;
   for (const auto& chunk : chunks) {
-    auto lines = texts(splitter.Feed(chunk));
+    auto lines = texts(splitter.feed(chunk));
     out.insert(out.end(), lines.begin(), lines.end());
   }
-  auto last = texts(splitter.Finish());
+  auto last = texts(splitter.finish());
   out.insert(out.end(), last.begin(), last.end());
   return out;
 }

@@ -116,7 +116,7 @@ Served serve(const mcp::Server& server, const std::string& input, int stopFd = -
   });
   std::ostringstream out;
   Served served;
-  served.error = server.Serve(in.readFd(), out, stopFd);
+  served.error = server.serve(in.readFd(), out, stopFd);
   feeder.join();
   served.raw = out.str();
   served.answers = parseLines(served.raw);
@@ -148,13 +148,13 @@ json errorSummary(const json& answer) {
 }
 
 json textResult(const std::string& text, bool isError = false) {
-  return mcp::ResultJSON({text, isError});
+  return mcp::resultJSON({text, isError});
 }
 
 mcp::Server echoServer() {
   mcp::Server server("task-manager", "1.2.3");
-  server.AddTool({"echo", "Echoes its arguments"},
-                 [](const json& args) { return mcp::TextResult(args.dump()); });
+  server.addTool({"echo", "Echoes its arguments"},
+                 [](const json& args) { return mcp::textResult(args.dump()); });
   return server;
 }
 
@@ -177,7 +177,7 @@ TEST(McpServer, InitializeNegotiatesTheRevision) {
     json wantResult = {{"protocolVersion", want},
                        {"capabilities", {{"tools", {{"listChanged", false}}}}},
                        {"serverInfo", {{"name", "task-manager"}, {"version", "1.2.3"}}}};
-    EXPECT_EQ(served.answers[0], mcp::ResultResponse(1, wantResult)) << params;
+    EXPECT_EQ(served.answers[0], mcp::resultResponse(1, wantResult)) << params;
   }
 }
 
@@ -202,7 +202,7 @@ TEST(McpServer, NeverAnswersNotifications) {
       request(9, "ping");
   Served served = serve(echoServer(), input);
   ASSERT_EQ(served.answers.size(), 1u) << served.raw;
-  EXPECT_EQ(served.answers[0], mcp::ResultResponse(9, json::object()));
+  EXPECT_EQ(served.answers[0], mcp::resultResponse(9, json::object()));
 }
 
 TEST(McpServer, IgnoresResponsesFromTheClient) {
@@ -250,7 +250,7 @@ TEST(McpServer, RefusesWhatIsNotARequest) {
     EXPECT_EQ(errorSummary(served.answers[i]), cases[i].second) << cases[i].first;
     EXPECT_TRUE(served.answers[i].at("error").at("message").is_string());
   }
-  EXPECT_EQ(served.answers.back(), mcp::ResultResponse(99, json::object()));
+  EXPECT_EQ(served.answers.back(), mcp::resultResponse(99, json::object()));
 }
 
 TEST(McpServer, RefusesAnOverlongLineWithoutStoppingAndIgnoresBlankLines) {
@@ -262,8 +262,8 @@ TEST(McpServer, RefusesAnOverlongLineWithoutStoppingAndIgnoresBlankLines) {
   Served served = serve(server, input);
   ASSERT_EQ(served.answers.size(), 3u) << served.raw.substr(0, 300);
   EXPECT_EQ(errorSummary(served.answers[0]), errorOf(nullptr, -32600));
-  EXPECT_EQ(served.answers[1], mcp::ResultResponse(2, json::object()));
-  EXPECT_EQ(served.answers[2], mcp::ResultResponse(3, json::object()));
+  EXPECT_EQ(served.answers[1], mcp::resultResponse(2, json::object()));
+  EXPECT_EQ(served.answers[2], mcp::resultResponse(3, json::object()));
 }
 
 TEST(McpServer, CopiesRequestIdsExactly) {
@@ -281,7 +281,7 @@ TEST(McpServer, CopiesRequestIdsExactly) {
 TEST(McpServer, ListsToolsInByteOrderBeforeInitializeToo) {
   mcp::Server server("s", "1");
   for (std::string name : {"zeta", "alpha", "Beta", "mid"}) {
-    server.AddTool({name, name + " tool"}, [](const json&) { return mcp::TextResult(""); });
+    server.addTool({name, name + " tool"}, [](const json&) { return mcp::textResult(""); });
   }
   Served served = serve(server, request(1, "tools/list", {{"cursor", "ignored"}}));
   ASSERT_EQ(served.answers.size(), 1u) << served.raw;
@@ -292,7 +292,7 @@ TEST(McpServer, ListsToolsInByteOrderBeforeInitializeToo) {
   }
   EXPECT_EQ(names, (std::vector<std::string>{"Beta", "alpha", "mid", "zeta"}));
   EXPECT_FALSE(result.contains("nextCursor"));
-  EXPECT_EQ(result.at("tools")[1], mcp::ToolJSON({"alpha", "alpha tool"}));
+  EXPECT_EQ(result.at("tools")[1], mcp::toolJSON({"alpha", "alpha tool"}));
 }
 
 TEST(McpServer, HandsArgumentsToTheToolAsReceived) {
@@ -313,9 +313,9 @@ TEST(McpServer, HandsArgumentsToTheToolAsReceived) {
 TEST(McpServer, RefusesCallsOfUnknownToolsOrWithoutAName) {
   bool ran = false;
   mcp::Server server("s", "1");
-  server.AddTool({"real", "d"}, [&ran](const json&) {
+  server.addTool({"real", "d"}, [&ran](const json&) {
     ran = true;
-    return mcp::TextResult("");
+    return mcp::textResult("");
   });
   std::string input = call(1, "Real") + request(2, "tools/call") +
                       request(3, "tools/call", {{"name", 5}}) +
@@ -331,11 +331,11 @@ TEST(McpServer, RefusesCallsOfUnknownToolsOrWithoutAName) {
 
 TEST(McpServer, TurnsAThrowingToolIntoAnErrorResult) {
   mcp::Server server("s", "1");
-  server.AddTool({"fails", "d"},
+  server.addTool({"fails", "d"},
                  [](const json&) -> mcp::CallResult { throw std::runtime_error("boom"); });
-  server.AddTool({"odd", "d"}, [](const json&) -> mcp::CallResult { throw 42; });
-  server.AddTool({"refuses", "d"}, [](const json&) { return mcp::ErrorResult("id is required"); });
-  server.AddTool({"garbled", "d"}, [](const json&) { return mcp::TextResult("bad \xff byte"); });
+  server.addTool({"odd", "d"}, [](const json&) -> mcp::CallResult { throw 42; });
+  server.addTool({"refuses", "d"}, [](const json&) { return mcp::errorResult("id is required"); });
+  server.addTool({"garbled", "d"}, [](const json&) { return mcp::textResult("bad \xff byte"); });
   Served served = serve(server, call(1, "fails") + call(2, "odd") + call(3, "refuses") +
                                     call(4, "garbled") + request(5, "ping"));
   ASSERT_EQ(served.answers.size(), 5u) << served.raw;
@@ -355,25 +355,25 @@ TEST(McpServer, RunsCallsConcurrentlyAndAnswersWithTheirIds) {
   std::ostream out(&answers);
   mcp::Server server("s", "1");
   // Finishes only once the later call has been answered.
-  server.AddTool({"wait", "d"}, [&answers](const json&) {
+  server.addTool({"wait", "d"}, [&answers](const json&) {
     bool seen = answers.waitFor(R"("id":"second")", 10s);
-    return mcp::TextResult(seen ? "after second" : "timed out");
+    return mcp::textResult(seen ? "after second" : "timed out");
   });
-  server.AddTool({"quick", "d"}, [](const json&) { return mcp::TextResult("quick"); });
+  server.addTool({"quick", "d"}, [](const json&) { return mcp::textResult("quick"); });
   Pipe in;
   in.write(call("first", "wait") + call("second", "quick"));
   in.closeWrite();
-  EXPECT_EQ(server.Serve(in.readFd(), out), std::nullopt);
+  EXPECT_EQ(server.serve(in.readFd(), out), std::nullopt);
   EXPECT_EQ(parseLines(answers.text()),
-            (std::vector<json>{mcp::ResultResponse("second", textResult("quick")),
-                               mcp::ResultResponse("first", textResult("after second"))}));
+            (std::vector<json>{mcp::resultResponse("second", textResult("quick")),
+                               mcp::resultResponse("first", textResult("after second"))}));
 }
 
 TEST(McpServer, EndOfInputWaitsForCallsInProgress) {
   mcp::Server server("s", "1");
-  server.AddTool({"slow", "d"}, [](const json&) {
+  server.addTool({"slow", "d"}, [](const json&) {
     std::this_thread::sleep_for(100ms);
-    return mcp::TextResult("finished");
+    return mcp::textResult("finished");
   });
   Served served = serve(server, call(1, "slow") + call(2, "slow"));
   EXPECT_EQ(served.error, std::nullopt);
@@ -383,16 +383,16 @@ TEST(McpServer, EndOfInputWaitsForCallsInProgress) {
 TEST(McpServer, StopRequestEndsServingAfterTheRunningCall) {
   Pipe stop;
   mcp::Server server("s", "1", {.workers = 1});
-  server.AddTool({"stopper", "d"}, [&stop](const json&) {
+  server.addTool({"stopper", "d"}, [&stop](const json&) {
     stop.write("x");
-    return mcp::TextResult("stopping");
+    return mcp::textResult("stopping");
   });
   Pipe in;  // stays open: only the stop request can end serving
   in.write(call(1, "stopper"));
   std::ostringstream out;
-  EXPECT_EQ(server.Serve(in.readFd(), out, stop.readFd()), std::string(mcp::kStoppedBySignal));
+  EXPECT_EQ(server.serve(in.readFd(), out, stop.readFd()), std::string(mcp::kStoppedBySignal));
   EXPECT_EQ(parseLines(out.str()),
-            (std::vector<json>{mcp::ResultResponse(1, textResult("stopping"))}));
+            (std::vector<json>{mcp::resultResponse(1, textResult("stopping"))}));
 }
 
 TEST(McpServer, StopsOnTerminationAndInterruptSignals) {
@@ -404,7 +404,7 @@ TEST(McpServer, StopsOnTerminationAndInterruptSignals) {
       raise(signo);
       Pipe in;
       std::ostringstream out;
-      EXPECT_EQ(echoServer().Serve(in.readFd(), out, signals.fd()),
+      EXPECT_EQ(echoServer().serve(in.readFd(), out, signals.fd()),
                 std::string(mcp::kStoppedBySignal));
       EXPECT_EQ(out.str(), "");
     }
@@ -448,13 +448,13 @@ TEST(McpServer, LostOutputEndsServingAtOnceAndAbandonsTheCallsInFlight) {
   static auto* failing = new FailingBuf;
   static auto* failingOut = new std::ostream(failing);
   mcp::Server server("s", "1", {.workers = 2});
-  server.AddTool({"hang", "d"}, [](const json&) {
+  server.addTool({"hang", "d"}, [](const json&) {
     gate->await();
-    return mcp::TextResult("late");
+    return mcp::textResult("late");
   });
   Pipe in;  // stays open: only the lost output can end serving
   in.write(call(1, "hang") + request(2, "ping"));
-  EXPECT_EQ(server.Serve(in.readFd(), *failingOut), "writing output failed");
+  EXPECT_EQ(server.serve(in.readFd(), *failingOut), "writing output failed");
 
   // The reader of the output goes away without a write failing.
   Pipe out;
@@ -462,7 +462,7 @@ TEST(McpServer, LostOutputEndsServingAtOnceAndAbandonsTheCallsInFlight) {
   Pipe in2;
   in2.write(call(3, "hang"));
   static std::ostringstream unused;
-  EXPECT_EQ(server.Serve(in2.readFd(), unused, -1, out.writeFd()), "output closed");
+  EXPECT_EQ(server.serve(in2.readFd(), unused, -1, out.writeFd()), "output closed");
   gate->open();
 }
 
@@ -471,15 +471,15 @@ TEST(McpServer, EndOfInputStopsWaitingForCallsOnceAnAnswerCannotBeWritten) {
   static auto* failing = new FailingBuf;
   static auto* failingOut = new std::ostream(failing);
   mcp::Server server("s", "1", {.workers = 2});
-  server.AddTool({"hang", "d"}, [](const json&) {
+  server.addTool({"hang", "d"}, [](const json&) {
     gate->await();
-    return mcp::TextResult("late");
+    return mcp::textResult("late");
   });
-  server.AddTool({"quick", "d"}, [](const json&) { return mcp::TextResult("quick"); });
+  server.addTool({"quick", "d"}, [](const json&) { return mcp::textResult("quick"); });
   Pipe in;
   in.write(call(1, "hang") + call(2, "quick"));
   in.closeWrite();
-  EXPECT_EQ(server.Serve(in.readFd(), *failingOut), "writing output failed");
+  EXPECT_EQ(server.serve(in.readFd(), *failingOut), "writing output failed");
   gate->open();
 }
 
@@ -487,7 +487,7 @@ TEST(McpServer, ReportsAReadFailure) {
   int dir = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(dir, 0);
   std::ostringstream out;
-  auto error = echoServer().Serve(dir, out);
+  auto error = echoServer().serve(dir, out);
   close(dir);
   EXPECT_EQ(error, "reading input: Is a directory");
 }

@@ -9,8 +9,8 @@ using mcp::json;
 TEST(McpTool, DeclarationCarriesSchemaAndHints) {
   mcp::Tool tool(
       "list_things", "List things",
-      {mcp::StringParam("id", "Thing ID").Required(),
-       mcp::StringParam("kind", "Kind").OneOf({"big", "small"}), mcp::BoolParam("all", "All")});
+      {mcp::stringParam("id", "Thing ID").required(),
+       mcp::stringParam("kind", "Kind").oneOf({"big", "small"}), mcp::boolParam("all", "All")});
   json want = json::parse(R"({
     "name": "list_things",
     "description": "List things",
@@ -26,20 +26,20 @@ TEST(McpTool, DeclarationCarriesSchemaAndHints) {
     "annotations": {"readOnlyHint": false, "destructiveHint": true, "idempotentHint": false,
                     "openWorldHint": true}
   })");
-  EXPECT_EQ(mcp::ToolJSON(tool), want);
+  EXPECT_EQ(mcp::toolJSON(tool), want);
 }
 
 TEST(McpTool, ToolWithoutParametersHasEmptyPropertiesAndRequired) {
-  std::string text = mcp::ToolJSON({"ping_me", "d"}).dump();
+  std::string text = mcp::toolJSON({"ping_me", "d"}).dump();
   EXPECT_NE(text.find(R"("inputSchema":{"properties":{},"required":[],"type":"object"})"),
             std::string::npos)
       << text;
 }
 
 TEST(McpTool, ResultsFlagOnlyFailures) {
-  EXPECT_EQ(mcp::ResultJSON(mcp::TextResult("done")).dump(),
+  EXPECT_EQ(mcp::resultJSON(mcp::textResult("done")).dump(),
             R"({"content":[{"text":"done","type":"text"}]})");
-  EXPECT_EQ(mcp::ResultJSON(mcp::ErrorResult("id is required")).dump(),
+  EXPECT_EQ(mcp::resultJSON(mcp::errorResult("id is required")).dump(),
             R"({"content":[{"text":"id is required","type":"text"}],"isError":true})");
 }
 

@@ -59,9 +59,9 @@ TEST_F(ProjectFormat, OwnerRoleColouredOtherRolesDim) {
   json reply = json::array({json{{"id", "p1"}, {"name", "A"}, {"role", "owner"}},
                             json{{"id", "p2"}, {"name", "B"}, {"role", "member"}}});
   std::string table = cmd::formatProjectList(reply, 80);
-  EXPECT_NE(table.find(ui::InfoStyle.Render("owner")), std::string::npos) << table;
-  EXPECT_NE(table.find(ui::DimStyle.Render("member")), std::string::npos) << table;
-  EXPECT_NE(table.find(ui::DimStyle.Render("-")), std::string::npos) << table;
+  EXPECT_NE(table.find(ui::InfoStyle.render("owner")), std::string::npos) << table;
+  EXPECT_NE(table.find(ui::DimStyle.render("member")), std::string::npos) << table;
+  EXPECT_NE(table.find(ui::DimStyle.render("-")), std::string::npos) << table;
 }
 
 TEST_F(ProjectFormat, SharedAndJoinedLines) {

@@ -19,23 +19,23 @@ TEST(Styles, NamedStylesWrapTextInTheirSequenceAndAReset) {
   ui::setColorEnabled(true);
   for (const auto& named : kNamedStyles) {
     EXPECT_EQ(named.style->sgr(), named.sgr);
-    EXPECT_EQ(named.style->Render("x"), "\x1b[" + named.sgr + "mx\x1b[0m");
+    EXPECT_EQ(named.style->render("x"), "\x1b[" + named.sgr + "mx\x1b[0m");
   }
 }
 
 TEST(Styles, NothingIsStyledWhenColourIsOff) {
   ui::setColorEnabled(false);
   for (const auto& named : kNamedStyles) {
-    EXPECT_EQ(named.style->Render("x"), "x");
+    EXPECT_EQ(named.style->render("x"), "x");
   }
 }
 
 TEST(Styles, AttributesCombineAndAPlainStyleLeavesTextAlone) {
   ui::setColorEnabled(true);
-  EXPECT_EQ(ui::Style().Foreground(9).Bold().sgr(), "1;38;5;9");
-  EXPECT_EQ(ui::Style().Reverse().Strikethrough().Faint().Background(4).Foreground(0).sgr(),
+  EXPECT_EQ(ui::Style().foreground(9).bold().sgr(), "1;38;5;9");
+  EXPECT_EQ(ui::Style().reverse().strikethrough().faint().background(4).foreground(0).sgr(),
             "2;7;9;38;5;0;48;5;4");
-  EXPECT_EQ(ui::Style().Render("plain"), "plain");
+  EXPECT_EQ(ui::Style().render("plain"), "plain");
 }
 
 TEST(Styles, ColourDecision) {

@@ -91,9 +91,9 @@ TEST(TaskModelPriority, MissingCountsAsMediumAndEnterCycles) {
 
 TEST(TaskModelPriority, ColoursKnownPrioritiesOnly) {
   ui::setColorEnabled(true);
-  EXPECT_EQ(taskmodel::inPriorityStyle("high", "x"), ui::ErrorStyle.Render("x"));
-  EXPECT_EQ(taskmodel::inPriorityStyle("medium", "x"), ui::WarnStyle.Render("x"));
-  EXPECT_EQ(taskmodel::inPriorityStyle("low", "x"), ui::DimStyle.Render("x"));
+  EXPECT_EQ(taskmodel::inPriorityStyle("high", "x"), ui::ErrorStyle.render("x"));
+  EXPECT_EQ(taskmodel::inPriorityStyle("medium", "x"), ui::WarnStyle.render("x"));
+  EXPECT_EQ(taskmodel::inPriorityStyle("low", "x"), ui::DimStyle.render("x"));
   EXPECT_EQ(taskmodel::inPriorityStyle("urgent", "x"), "x");
   ui::setColorEnabled(false);
 }

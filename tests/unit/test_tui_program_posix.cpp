@@ -52,7 +52,7 @@ struct LogModel {
       if (key->key == "!") {
         std::abort();
       }
-      return key->key == "q" ? Cmd::Quit() : Cmd();
+      return key->key == "q" ? Cmd::quit() : Cmd();
     }
     if (const auto* size = std::get_if<tui::WindowSizeMsg>(&msg)) {
       log.push_back("size:" + std::to_string(size->width) + "x" + std::to_string(size->height));
@@ -60,7 +60,7 @@ struct LogModel {
     }
     const std::string& text = std::get<Note>(msg).text;
     log.push_back("note:" + text);
-    return text == "quit" ? Cmd::Quit() : Cmd();
+    return text == "quit" ? Cmd::quit() : Cmd();
   }
 
   std::string View() const {
@@ -152,12 +152,12 @@ class ProgramTest : public testing::Test {
   void launch() {
     result_ = std::async(std::launch::async, [this] {
       tui::Program<LogModel> program(model, pty.options());
-      return program.Run();
+      return program.run();
     });
     ASSERT_TRUE(pty.waitFor("size:80x24"));
   }
 
-  // Waits for Run to return (after typing `key`, when given) and gives its result.
+  // Waits for `run` to return (after typing `key`, when given) and gives its result.
   std::optional<std::string> finish(std::string_view key = "q") {
     if (!key.empty()) {
       pty.type(key);
@@ -218,11 +218,11 @@ TEST_F(ProgramTest, ReportsALoneEscapeOnlyAfterTheDelay) {
 
 TEST_F(ProgramTest, DeliversResultsOfBackgroundWorkAndTimers) {
   using Cmd = LogModel::Cmd;
-  model.init = Cmd::Batch({
-      Cmd::Perform([] { return Note{"worked"}; }),
-      Cmd::Perform([]() -> std::optional<LogModel::Msg> { return std::nullopt; }),
-      Cmd::After(30ms, [] { return Note{"tick"}; }),
-      Cmd::After(60ms, [] { return Note{"quit"}; }),
+  model.init = Cmd::batch({
+      Cmd::perform([] { return Note{"worked"}; }),
+      Cmd::perform([]() -> std::optional<LogModel::Msg> { return std::nullopt; }),
+      Cmd::after(30ms, [] { return Note{"tick"}; }),
+      Cmd::after(60ms, [] { return Note{"quit"}; }),
   });
   auto started = std::chrono::steady_clock::now();
   launch();
@@ -243,7 +243,7 @@ TEST_F(ProgramTest, ReportsANewSizeAndRedrawsEverything) {
 }
 
 TEST_F(ProgramTest, WaitsWithoutUsingTheProcessor) {
-  model.init = LogModel::Cmd::After(10s, [] { return Note{"late"}; });
+  model.init = LogModel::Cmd::after(10s, [] { return Note{"late"}; });
   launch();
   auto cpuTime = [] {
     rusage usage{};
@@ -265,7 +265,7 @@ TEST_F(ProgramTest, RestoresTheTerminalWhenUpdateThrows) {
 }
 
 TEST_F(ProgramTest, PassesOnAnExceptionFromBackgroundWork) {
-  model.init = LogModel::Cmd::Perform(
+  model.init = LogModel::Cmd::perform(
       []() -> std::optional<LogModel::Msg> { throw std::runtime_error("worker failed"); });
   launch();
   EXPECT_THROW(finish(""), std::runtime_error);
@@ -277,7 +277,7 @@ TEST(Program, RefusesSomethingThatIsNotATerminal) {
   ASSERT_EQ(::pipe(fds), 0);
   LogModel model;
   tui::Program<LogModel> program(model, {fds[0], fds[1]});
-  EXPECT_EQ(program.Run(), "not a terminal");
+  EXPECT_EQ(program.run(), "not a terminal");
   ::close(fds[0]);
   ::close(fds[1]);
 }
@@ -289,7 +289,7 @@ int runInChild(Pty& pty, const std::function<void(pid_t)>& act) {
   if (child == 0) {
     LogModel model;
     tui::Program<LogModel> program(model, pty.options());
-    program.Run();
+    program.run();
     ::_exit(0);
   }
   EXPECT_TRUE(pty.waitFor("size:80x24"));

@@ -14,9 +14,9 @@ using tui::TextArea;
 
 TextArea focusedArea(const std::string& value = "", int width = TextArea::kDefaultWidth) {
   TextArea area;
-  area.Focus();
-  area.SetWidth(width);
-  area.SetValue(value);
+  area.focus();
+  area.setWidth(width);
+  area.setValue(value);
   return area;
 }
 
@@ -44,9 +44,9 @@ TEST_P(TextAreaEditing, KeysEditAcrossLines) {
   const EditCase& c = GetParam();
   TextArea area = focusedArea(c.start);
   press(area, c.keys);
-  EXPECT_EQ(area.Value(), c.value);
-  EXPECT_EQ(area.CursorLine(), c.line);
-  EXPECT_EQ(area.CursorColumn(), c.column);
+  EXPECT_EQ(area.value(), c.value);
+  EXPECT_EQ(area.cursorLine(), c.line);
+  EXPECT_EQ(area.cursorColumn(), c.column);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -70,45 +70,45 @@ TEST(TextArea, PasteKeepsLineBreaks) {
   TextArea area = focusedArea("[]");
   area.Update(KeyMsg{"left"});
   area.Update(KeyMsg{"one\r\ntwo\n", true});
-  EXPECT_EQ(area.Value(), "[one\ntwo\n]");
-  EXPECT_EQ(area.CursorLine(), 2);
-  EXPECT_EQ(area.CursorColumn(), 0);
+  EXPECT_EQ(area.value(), "[one\ntwo\n]");
+  EXPECT_EQ(area.cursorLine(), 2);
+  EXPECT_EQ(area.cursorColumn(), 0);
 }
 
 TEST(TextArea, LimitCountsCharactersAndLineBreaks) {
   TextArea area = focusedArea();
-  area.SetCharLimit(5);
+  area.setCharLimit(5);
   press(area, {"a", "b", "c", "enter", "d", "e", "enter"});
-  EXPECT_EQ(area.Value(), "abc\nd");
-  area.SetValue("ééééééé");
-  EXPECT_EQ(area.Value(), "ééééé");
+  EXPECT_EQ(area.value(), "abc\nd");
+  area.setValue("ééééééé");
+  EXPECT_EQ(area.value(), "ééééé");
 }
 
 TEST(TextArea, DefaultsFitTheDescriptionEditor) {
   TextArea area;
-  EXPECT_EQ(area.Height(), 6);
-  area.Focus();
-  area.SetValue(std::string(5001, 'x'));
-  EXPECT_EQ(area.Value().size(), 5000u);
+  EXPECT_EQ(area.height(), 6);
+  area.focus();
+  area.setValue(std::string(5001, 'x'));
+  EXPECT_EQ(area.value().size(), 5000u);
 }
 
 TEST(TextArea, IgnoresKeysWithoutTheFocus) {
   TextArea area;
   area.Update(KeyMsg{"a"});
-  EXPECT_EQ(area.Value(), "");
+  EXPECT_EQ(area.value(), "");
 }
 
 TEST(TextAreaView, IsHeightRowsOfWidthCellsBehindAGutter) {
   TextArea area;
-  area.SetWidth(10);
-  area.SetHeight(3);
-  area.SetValue("hello\nyou");
+  area.setWidth(10);
+  area.setHeight(3);
+  area.setValue("hello\nyou");
   EXPECT_EQ(shown(area), (std::vector<std::string>{"│ hello   ", "│ you     ", "│         "}));
 }
 
 TEST(TextAreaView, WrapsLongLinesAndLeavesRoomForTheCursor) {
   TextArea area = focusedArea("abcdefg", 6);
-  area.SetHeight(4);
+  area.setHeight(4);
   EXPECT_EQ(shown(area), (std::vector<std::string>{"│ abc ", "│ def ", "│ g   ", "│     "}));
   ui::setColorEnabled(false);
   EXPECT_EQ(tui::splitLines(area.View())[2], "│ g\x1b[7m \x1b[27m  ");
@@ -118,30 +118,30 @@ TEST(TextAreaView, UpAndDownMoveByWrappedRows) {
   TextArea area = focusedArea("abcdefghi", 6);  // rows abc, def, ghi
   area.Update(KeyMsg{"up"});
   // The end of "def" belongs to the next row, so the cursor stops before "f".
-  EXPECT_EQ(area.CursorColumn(), 5);
+  EXPECT_EQ(area.cursorColumn(), 5);
   area.Update(KeyMsg{"up"});
-  EXPECT_EQ(area.CursorColumn(), 2);
+  EXPECT_EQ(area.cursorColumn(), 2);
   area.Update(KeyMsg{"down"});
   area.Update(KeyMsg{"down"});
-  EXPECT_EQ(area.CursorColumn(), 8);
+  EXPECT_EQ(area.cursorColumn(), 8);
 }
 
 TEST(TextAreaView, ScrollsToKeepTheCursorRowVisible) {
   TextArea area = focusedArea("1\n2\n3\n4\n5", 6);
-  area.SetHeight(2);
+  area.setHeight(2);
   EXPECT_EQ(shown(area), (std::vector<std::string>{"│ 4   ", "│ 5   "}));
   press(area, {"up", "up"});
   EXPECT_EQ(shown(area), (std::vector<std::string>{"│ 3   ", "│ 4   "}));
-  area.SetValue("only");
+  area.setValue("only");
   EXPECT_EQ(shown(area), (std::vector<std::string>{"│ onl ", "│ y   "}));
 }
 
 TEST(TextAreaView, ShowsThePlaceholderWhileEmpty) {
   ui::setColorEnabled(true);
   TextArea area;
-  area.SetWidth(20);
-  area.SetHeight(2);
-  area.SetPlaceholder("Description...");
+  area.setWidth(20);
+  area.setHeight(2);
+  area.setPlaceholder("Description...");
   std::vector<std::string> lines = tui::splitLines(area.View());
   ui::setColorEnabled(false);
   EXPECT_EQ(lines[0], "\x1b[38;5;240m│\x1b[0m \x1b[38;5;240mDescription...\x1b[0m    ");

@@ -13,8 +13,8 @@ using tui::TextInput;
 
 TextInput focusedInput(const std::string& value = "") {
   TextInput input;
-  input.Focus();
-  input.SetValue(value);
+  input.focus();
+  input.setValue(value);
   return input;
 }
 
@@ -37,8 +37,8 @@ TEST_P(TextInputEditing, KeysEditAtTheCursor) {
   const EditCase& c = GetParam();
   TextInput input = focusedInput(c.start);
   press(input, c.keys);
-  EXPECT_EQ(input.Value(), c.value);
-  EXPECT_EQ(input.Cursor(), c.cursor);
+  EXPECT_EQ(input.value(), c.value);
+  EXPECT_EQ(input.cursor(), c.cursor);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -61,8 +61,8 @@ TEST(TextInput, PasteInsertsTheTextOnOneLine) {
   TextInput input = focusedInput("[]");
   input.Update(KeyMsg{"left"});
   input.Update(KeyMsg{"one\ntwo", true});
-  EXPECT_EQ(input.Value(), "[one two]");
-  EXPECT_EQ(input.Cursor(), 8);
+  EXPECT_EQ(input.value(), "[one two]");
+  EXPECT_EQ(input.cursor(), 8);
 }
 
 TEST(TextInput, LimitCountsCharactersNotBytes) {
@@ -70,34 +70,34 @@ TEST(TextInput, LimitCountsCharactersNotBytes) {
   for (int i = 0; i < 201; ++i) {
     input.Update(KeyMsg{"é"});
   }
-  EXPECT_EQ(input.Value().size(), 400u);
-  input.SetCharLimit(3);
-  input.SetValue("abcdef");
-  EXPECT_EQ(input.Value(), "abc");
-  EXPECT_EQ(input.Cursor(), 3);
-  input.SetValue("ab");
+  EXPECT_EQ(input.value().size(), 400u);
+  input.setCharLimit(3);
+  input.setValue("abcdef");
+  EXPECT_EQ(input.value(), "abc");
+  EXPECT_EQ(input.cursor(), 3);
+  input.setValue("ab");
   input.Update(KeyMsg{"xyz", true});
-  EXPECT_EQ(input.Value(), "abx");
+  EXPECT_EQ(input.value(), "abx");
 }
 
 TEST(TextInput, IgnoresKeysWithoutTheFocus) {
   TextInput input;
   input.Update(KeyMsg{"a"});
-  EXPECT_EQ(input.Value(), "");
-  input.Focus();
+  EXPECT_EQ(input.value(), "");
+  input.focus();
   input.Update(KeyMsg{"a"});
-  input.Blur();
+  input.blur();
   input.Update(KeyMsg{"b"});
-  EXPECT_EQ(input.Value(), "a");
-  EXPECT_FALSE(input.Focused());
+  EXPECT_EQ(input.value(), "a");
+  EXPECT_FALSE(input.focused());
 }
 
 TEST(TextInput, SetValueMovesTheCursorToTheEnd) {
   TextInput input = focusedInput("hello");
   input.Update(KeyMsg{"home"});
-  input.SetValue("new text");
+  input.setValue("new text");
   input.Update(KeyMsg{"!"});
-  EXPECT_EQ(input.Value(), "new text!");
+  EXPECT_EQ(input.value(), "new text!");
 }
 
 class TextInputView : public testing::Test {
@@ -108,27 +108,27 @@ class TextInputView : public testing::Test {
 
 TEST_F(TextInputView, ShowsThePlaceholderInGreyWhileEmpty) {
   TextInput input;
-  input.SetPlaceholder("Task title...");
+  input.setPlaceholder("Task title...");
   EXPECT_EQ(input.View(), "> \x1b[38;5;240mTask title...\x1b[0m");
-  input.Focus();
+  input.focus();
   EXPECT_EQ(input.View(), "> \x1b[7mT\x1b[27m\x1b[38;5;240mask title...\x1b[0m");
 }
 
 TEST_F(TextInputView, ShowsTheCursorInReverseVideoOnlyWithTheFocus) {
   TextInput input = focusedInput("ab");
-  input.SetPlaceholder("unused");
+  input.setPlaceholder("unused");
   EXPECT_EQ(input.View(), "> ab\x1b[7m \x1b[27m");
   input.Update(KeyMsg{"left"});
   EXPECT_EQ(input.View(), "> a\x1b[7mb\x1b[27m");
-  input.Blur();
+  input.blur();
   EXPECT_EQ(input.View(), "> ab");
 }
 
 TEST_F(TextInputView, KeepsTheCursorVisibleWithColourOff) {
   ui::setColorEnabled(false);
   TextInput input = focusedInput();
-  input.SetPlaceholder("Search tasks...");
-  input.SetPrompt(": ");
+  input.setPlaceholder("Search tasks...");
+  input.setPrompt(": ");
   EXPECT_EQ(input.View(), ": \x1b[7mS\x1b[27mearch tasks...");
 }
 

@@ -61,7 +61,7 @@ TEST(Width, RawWidthMeasuresEscapesAsText) {
 
 TEST(Width, Truncate) {
   ui::setColorEnabled(true);
-  const std::string info = ui::InfoStyle.Render("information");
+  const std::string info = ui::InfoStyle.render("information");
   struct Case {
     std::string text;
     int width;

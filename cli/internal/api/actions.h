@@ -3,36 +3,36 @@
 // Every action the client sends to the service, in one place.
 namespace api::actions {
 
-inline constexpr const char* TaskList = "task.list";
-inline constexpr const char* TaskGet = "task.get";
-inline constexpr const char* TaskAdd = "task.add";
-inline constexpr const char* TaskEdit = "task.edit";
-inline constexpr const char* TaskDone = "task.done";
-inline constexpr const char* TaskDelete = "task.delete";
+inline constexpr const char* kTaskList = "task.list";
+inline constexpr const char* kTaskGet = "task.get";
+inline constexpr const char* kTaskAdd = "task.add";
+inline constexpr const char* kTaskEdit = "task.edit";
+inline constexpr const char* kTaskDone = "task.done";
+inline constexpr const char* kTaskDelete = "task.delete";
 
-inline constexpr const char* ProjectAdd = "project.add";
-inline constexpr const char* ProjectList = "project.list";
-inline constexpr const char* ProjectEdit = "project.edit";
-inline constexpr const char* ProjectDelete = "project.delete";
-inline constexpr const char* ProjectShare = "project.share";
-inline constexpr const char* ProjectJoin = "project.join";
-inline constexpr const char* ProjectDecline = "project.decline";
-inline constexpr const char* ProjectLeave = "project.leave";
-inline constexpr const char* ProjectMembers = "project.members";
-inline constexpr const char* ProjectRemove = "project.remove";
-inline constexpr const char* ProjectInvites = "project.invites";
+inline constexpr const char* kProjectAdd = "project.add";
+inline constexpr const char* kProjectList = "project.list";
+inline constexpr const char* kProjectEdit = "project.edit";
+inline constexpr const char* kProjectDelete = "project.delete";
+inline constexpr const char* kProjectShare = "project.share";
+inline constexpr const char* kProjectJoin = "project.join";
+inline constexpr const char* kProjectDecline = "project.decline";
+inline constexpr const char* kProjectLeave = "project.leave";
+inline constexpr const char* kProjectMembers = "project.members";
+inline constexpr const char* kProjectRemove = "project.remove";
+inline constexpr const char* kProjectInvites = "project.invites";
 
-inline constexpr const char* FileUpload = "file.upload";
-inline constexpr const char* FileConfirm = "file.confirm";
-inline constexpr const char* FileList = "file.list";
-inline constexpr const char* FileURL = "file.url";
-inline constexpr const char* FileDelete = "file.delete";
+inline constexpr const char* kFileUpload = "file.upload";
+inline constexpr const char* kFileConfirm = "file.confirm";
+inline constexpr const char* kFileList = "file.list";
+inline constexpr const char* kFileURL = "file.url";
+inline constexpr const char* kFileDelete = "file.delete";
 
-inline constexpr const char* UserLogin = "user.login";
-inline constexpr const char* UserVerify = "user.verify";
-inline constexpr const char* UserMe = "user.me";
-inline constexpr const char* UserSetHandle = "user.set_handle";
-inline constexpr const char* UserChangeEmail = "user.change_email";
-inline constexpr const char* UserConfirmChangeEmail = "user.confirm_change_email";
+inline constexpr const char* kUserLogin = "user.login";
+inline constexpr const char* kUserVerify = "user.verify";
+inline constexpr const char* kUserMe = "user.me";
+inline constexpr const char* kUserSetHandle = "user.set_handle";
+inline constexpr const char* kUserChangeEmail = "user.change_email";
+inline constexpr const char* kUserConfirmChangeEmail = "user.confirm_change_email";
 
 }  // namespace api::actions

@@ -133,7 +133,7 @@ Result Client::exchange(const std::string& action, const json& data, bool authen
 }
 
 Client newAPIClient() {
-  return Client(std::string(buildinfo::APIURL()), net::defaultTransport(), config::Load());
+  return Client(std::string(buildinfo::apiURL()), net::defaultTransport(), config::Load());
 }
 
 std::string encodeEnvelope(const std::string& action, const json& data) {
@@ -164,20 +164,20 @@ std::vector<json> AsSlice(const json& v) {
   return out;
 }
 
-json Printable(const json& v) {
+json printable(const json& v) {
   if (v.is_string()) {
     return text::sanitizeLine(v.get_ref<const std::string&>());
   }
   json out = v;
   if (v.is_array()) {
     for (json& element : out) {
-      element = Printable(element);
+      element = printable(element);
     }
   } else if (v.is_object()) {
     for (auto& [key, value] : out.items()) {
       value = key == "description" && value.is_string()
                   ? json(text::sanitizeLines(value.get_ref<const std::string&>()))
-                  : Printable(value);
+                  : printable(value);
     }
   }
   return out;

@@ -64,6 +64,6 @@ std::string str(const json& record, const std::string& key);
 // text::sanitizeLine, except a `description`, which keeps its line feeds (sanitizeLines). For
 // what the one-shot commands print and the board draws; never for what is sent back to the
 // service or what task serve answers, which stay exact.
-json Printable(const json& v);
+json printable(const json& v);
 
 }  // namespace api

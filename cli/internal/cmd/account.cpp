@@ -16,15 +16,15 @@ namespace {
 std::optional<std::string> changeEmail(const Deps& deps, command::Command&,
                                        const std::vector<std::string>&) {
   const auto& cfg = requireSignedIn(deps);
-  std::cout << "Current email: " << ui::BoldStyle.Render(cfg.Email) << "\n";
+  std::cout << "Current email: " << ui::BoldStyle.render(cfg.Email) << "\n";
   std::string newEmail = answer("New email: ");
   if (newEmail.empty())
     fail("Email is required");
 
   auto client = deps.newClient();
-  callOrFail(client, api::actions::UserChangeEmail, {{"new_email", newEmail}});
+  callOrFail(client, api::actions::kUserChangeEmail, {{"new_email", newEmail}});
   const std::string code = askMailedCode(newEmail);
-  callOrFail(client, api::actions::UserConfirmChangeEmail,
+  callOrFail(client, api::actions::kUserConfirmChangeEmail,
              {{"new_email", newEmail}, {"code", code}});
 
   config::Config updated = cfg;

@@ -34,7 +34,7 @@ std::optional<std::string> removeAlias(command::Command&, const std::vector<std:
     fail(*err);
   if (!found)
     fail("Alias not found: " + name);
-  std::cout << ui::SuccessStyle.Render("Removed alias:") << " " << name << "\n";
+  std::cout << ui::SuccessStyle.render("Removed alias:") << " " << name << "\n";
   return std::nullopt;
 }
 
@@ -43,11 +43,11 @@ std::optional<std::string> removeAlias(command::Command&, const std::vector<std:
 void addAliasCommands(command::Command& root, const Deps& deps) {
   auto& alias = root.addCommand("alias", "Manage email aliases");
   auto& add = alias.addCommand("add [name] [email]", "Add an email alias");
-  add.args = command::ExactArgs(2);
+  add.args = command::exactArgs(2);
   add.run = addAlias;
   alias.addCommand("list", "List email aliases").run = withDeps(deps, listAliases);
   auto& rm = alias.addCommand("rm [name]", "Remove an email alias");
-  rm.args = command::ExactArgs(1);
+  rm.args = command::exactArgs(1);
   rm.completeArgs = completeAliasNames(deps);
   rm.run = removeAlias;
 }

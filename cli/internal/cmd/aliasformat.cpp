@@ -19,17 +19,17 @@ std::optional<std::string> aliasRefusal(const std::string& name, const std::stri
 }
 
 std::string aliasSavedLine(const std::string& name, const std::string& email) {
-  return ui::SuccessStyle.Render("Alias saved:") + " " + ui::InfoStyle.Render(name) +
+  return ui::SuccessStyle.render("Alias saved:") + " " + ui::InfoStyle.render(name) +
          " \xE2\x86\x92 " + email + "\n";
 }
 
 std::string formatAliasList(const std::map<std::string, std::string>& aliases, int width) {
   if (aliases.empty())
-    return ui::DimStyle.Render("No aliases configured.") + "\n";
+    return ui::DimStyle.render("No aliases configured.") + "\n";
   // The map's order is byte order of the names.
   std::vector<std::vector<std::string>> rows;
   for (const auto& [name, email] : aliases)
-    rows.push_back({ui::InfoStyle.Render(name), email});
+    rows.push_back({ui::InfoStyle.render(name), email});
   return ui::RenderTable({"Alias", "Email"}, rows, {}, width);
 }
 

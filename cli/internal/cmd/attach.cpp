@@ -30,7 +30,7 @@ using Error = std::optional<std::string>;
 constexpr std::chrono::seconds kUploadTimeLimit{300};
 
 std::string successLine(const std::string& message) {
-  return ui::SuccessStyle.Render(message) + "\n";
+  return ui::SuccessStyle.render(message) + "\n";
 }
 
 // The body of the PUT: the open file from its start, exactly `size` bytes.
@@ -79,11 +79,11 @@ Error putFile(const net::Transport& storage, const std::string& url, const std::
 }
 
 Error attachList(const api::Client& client, const std::string& taskId) {
-  auto res = client.Call(api::actions::FileList, {{"task_id", taskId}});
+  auto res = client.Call(api::actions::kFileList, {{"task_id", taskId}});
   if (!res.ok()) {
     return res.message();
   }
-  json reply = api::AsMap(api::Printable(res.value));
+  json reply = api::AsMap(api::printable(res.value));
   auto files = api::AsSlice(reply.contains("files") ? reply["files"] : json());
   if (files.empty()) {
     std::cout << "No attachments.\n";
@@ -114,7 +114,7 @@ std::optional<std::string> downloadName(const std::string& filename, std::string
 
 Error attachGet(const api::Client& client, const net::Transport& storage, const std::string& taskId,
                 const std::string& fileId, const std::string& out) {
-  auto res = client.Call(api::actions::FileURL, {{"task_id", taskId}, {"file_id", fileId}});
+  auto res = client.Call(api::actions::kFileURL, {{"task_id", taskId}, {"file_id", fileId}});
   if (!res.ok()) {
     return res.message();
   }
@@ -144,7 +144,7 @@ Error attachGet(const api::Client& client, const net::Transport& storage, const 
 
 Error attachRemove(const api::Client& client, const std::string& taskId,
                    const std::string& fileId) {
-  auto res = client.Call(api::actions::FileDelete, {{"task_id", taskId}, {"file_id", fileId}});
+  auto res = client.Call(api::actions::kFileDelete, {{"task_id", taskId}, {"file_id", fileId}});
   if (!res.ok()) {
     return res.message();
   }
@@ -197,10 +197,10 @@ std::optional<std::string> attachUpload(const api::Client& client, const net::Tr
   console << fmt::format("Uploading {} ({})...\n", name, formatBytes(size)) << std::flush;
 
   auto ticket =
-      client.Call(api::actions::FileUpload, {{"task_id", taskId},
-                                             {"filename", name},
-                                             {"size", size},
-                                             {"content_type", mediatype::typeForName(name)}});
+      client.Call(api::actions::kFileUpload, {{"task_id", taskId},
+                                              {"filename", name},
+                                              {"size", size},
+                                              {"content_type", mediatype::typeForName(name)}});
   if (!ticket.ok()) {
     return ticket.message();
   }
@@ -215,12 +215,12 @@ std::optional<std::string> attachUpload(const api::Client& client, const net::Tr
   if (Error err = putFile(storage, uploadURL, contentType, file, path, size)) {
     return err;
   }
-  auto confirmed = client.Call(api::actions::FileConfirm, {{"task_id", taskId},
-                                                           {"file_id", fileId},
-                                                           {"filename", name},
-                                                           {"size", size},
-                                                           {"content_type", contentType},
-                                                           {"s3_key", storageKey}});
+  auto confirmed = client.Call(api::actions::kFileConfirm, {{"task_id", taskId},
+                                                            {"file_id", fileId},
+                                                            {"filename", name},
+                                                            {"size", size},
+                                                            {"content_type", contentType},
+                                                            {"s3_key", storageKey}});
   if (!confirmed.ok()) {
     return "upload succeeded but confirmation failed: " + confirmed.message();
   }
@@ -243,8 +243,7 @@ std::string formatBytes(int64_t n) {
 }
 
 Download downloadFile(const net::Transport& storage, const std::string& url,
-                      const std::string& target, unsigned mode,
-                      const DownloadLimits& limits) {
+                      const std::string& target, unsigned mode, const DownloadLimits& limits) {
   Download result;
   // The target is created only once the storage has answered 200, so a refused or unreachable
   // URL is reported as such whatever the target is.
@@ -309,7 +308,7 @@ void addAttachCommand(command::Command& root, const Deps& deps) {
       "  task attach <task_id> --list          List attachments\n"
       "  task attach <task_id> --get <file_id> Download a file\n"
       "  task attach <task_id> --rm <file_id>  Remove a file";
-  attach.args = command::MinimumNArgs(1);
+  attach.args = command::minimumNArgs(1);
   attach.boolFlag("list", 0, "List attachments for the task");
   attach.stringFlag("get", 0, "", "Download a file by file ID");
   attach.stringFlag("out", 0, "", "Output path for download (default: current dir)");

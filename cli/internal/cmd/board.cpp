@@ -21,7 +21,7 @@ std::optional<std::string> runBoard(const Deps& deps, const std::string& project
   boardModel model = newBoardModel(deps, project);
   // Without a stored email there is nobody to filter by: the flag is ignored.
   model.board.mineFilter = mine && !deps.config().Email.empty();
-  return tui::Program<boardModel>(model).Run();
+  return tui::Program<boardModel>(model).run();
 }
 
 void addBoardCommand(command::Command& root, const Deps& deps) {

@@ -42,7 +42,7 @@ api::json quietCall(const Deps& deps, const std::string& action,
 Candidates fetchTaskCompletions(const Deps& deps,
                                 const std::optional<std::set<std::string>>& statuses) {
   Candidates candidates;
-  const auto reply = quietCall(deps, api::actions::TaskList, {{"include_done", false}});
+  const auto reply = quietCall(deps, api::actions::kTaskList, {{"include_done", false}});
   for (const auto& task : api::AsSlice(reply)) {
     const auto status = api::str(task, "status");
     if (statuses && !statuses->count(status))
@@ -65,11 +65,11 @@ Candidates memberEmails(const api::json& members) {
 // when the task has no project or a call fails.
 Candidates taskProjectMembers(const Deps& deps, const std::string& taskID) {
   const auto project =
-      api::str(quietCall(deps, api::actions::TaskGet, {{"id", taskID}}), "project");
+      api::str(quietCall(deps, api::actions::kTaskGet, {{"id", taskID}}), "project");
   if (project.empty())
     return {};
   Candidates candidates;
-  const auto reply = quietCall(deps, api::actions::ProjectMembers, {{"id", project}});
+  const auto reply = quietCall(deps, api::actions::kProjectMembers, {{"id", project}});
   for (const auto& member : api::AsSlice(api::AsMap(reply)["members"])) {
     const auto handle = api::str(member, "handle");
     const auto email = api::str(member, "email");
@@ -119,7 +119,7 @@ void addCompletionCommand(command::Command& root) {
       "    # Then add: fpath=(~/.zfunc $fpath) and compinit in .zshrc\n\n"
       "  fish:\n"
       "    task completion fish > ~/.config/fish/completions/task.fish";
-  completion.args = command::ExactArgs(1);
+  completion.args = command::exactArgs(1);
   completion.validArgs = {"bash", "zsh", "fish"};
   completion.run = printCompletionScript;
   skipsPreRun(completion);
@@ -145,7 +145,7 @@ command::CompleteFunc completeActiveTaskIDs(const Deps& deps) {
 command::CompleteFunc completeProjectAliases(const Deps& deps) {
   return offering([&deps](const auto&) {
     Candidates candidates;
-    for (const auto& project : api::AsSlice(quietCall(deps, api::actions::ProjectList))) {
+    for (const auto& project : api::AsSlice(quietCall(deps, api::actions::kProjectList))) {
       auto alias = api::str(project, "alias");
       candidates.push_back(
           described(alias.empty() ? api::str(project, "id") : alias, api::str(project, "name")));
@@ -158,14 +158,14 @@ command::CompleteFunc completeProjectMembers(const Deps& deps) {
   return offering([&deps](const std::vector<std::string>& args) {
     if (args.empty())
       return Candidates{};
-    return memberEmails(quietCall(deps, api::actions::ProjectMembers, {{"id", args[0]}}));
+    return memberEmails(quietCall(deps, api::actions::kProjectMembers, {{"id", args[0]}}));
   });
 }
 
 command::CompleteFunc completeProjectInvites(const Deps& deps) {
   return offering([&deps](const auto&) {
     Candidates candidates;
-    for (const auto& invite : api::AsSlice(quietCall(deps, api::actions::ProjectInvites)))
+    for (const auto& invite : api::AsSlice(quietCall(deps, api::actions::kProjectInvites)))
       candidates.push_back(
           described(api::str(invite, "project_id"), api::str(invite, "project_name")));
     return candidates;

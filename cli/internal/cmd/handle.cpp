@@ -18,7 +18,7 @@ std::string normalizeHandle(std::string_view typed) {
 }
 
 std::string handleSetLine(const std::string& handle) {
-  return ui::SuccessStyle.Render("Handle set:") + " @" + handle + "\n";
+  return ui::SuccessStyle.render("Handle set:") + " @" + handle + "\n";
 }
 
 std::string askHandleUntilAccepted(const api::Client& client, const HandlePrompt& prompt) {
@@ -34,7 +34,7 @@ std::string askHandleUntilAccepted(const api::Client& client, const HandlePrompt
       prompt.complain("Handle is required");
       continue;
     }
-    auto res = client.Call(api::actions::UserSetHandle, {{"handle", handle}});
+    auto res = client.Call(api::actions::kUserSetHandle, {{"handle", handle}});
     if (res.ok()) {
       return handle;
     }

@@ -42,10 +42,10 @@ std::optional<std::string> login(const Deps& deps, command::Command& c,
     fail("Email is required");
 
   auto client = deps.newClient();
-  publicCallOrFail(client, api::actions::UserLogin, {{"email", email}});
+  publicCallOrFail(client, api::actions::kUserLogin, {{"email", email}});
   const std::string code = askMailedCode(email);
   auto account = api::AsMap(
-      publicCallOrFail(client, api::actions::UserVerify, {{"email", email}, {"code", code}}));
+      publicCallOrFail(client, api::actions::kUserVerify, {{"email", email}, {"code", code}}));
 
   const std::string handle = api::str(account, "handle");
   if (auto err =

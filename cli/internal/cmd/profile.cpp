@@ -17,8 +17,8 @@ std::optional<std::string> showProfile(const Deps& deps, command::Command&,
   const auto& cfg = requireSignedIn(deps);
   std::cout << "Handle: "
             << (cfg.Handle.empty()
-                    ? ui::DimStyle.Render("not set \xE2\x80\x94 run: task profile set <name>")
-                    : ui::InfoStyle.Render("@" + cfg.Handle))
+                    ? ui::DimStyle.render("not set \xE2\x80\x94 run: task profile set <name>")
+                    : ui::InfoStyle.render("@" + cfg.Handle))
             << "\n";
   std::cout << "Email:  " << cfg.Email << "\n";
   return std::nullopt;
@@ -30,7 +30,7 @@ std::optional<std::string> setHandle(const Deps& deps, command::Command&,
   std::string handle = normalizeHandle(args.empty() ? answer("Handle: @") : args[0]);
   if (handle.empty())
     fail("Handle is required");
-  callOrFail(deps, api::actions::UserSetHandle, {{"handle", handle}});
+  callOrFail(deps, api::actions::kUserSetHandle, {{"handle", handle}});
   if (auto err = config::SetHandle(handle))
     fail("Failed to save handle: " + *err);
   std::cout << handleSetLine(handle);
@@ -43,7 +43,7 @@ void addProfileCommands(command::Command& root, const Deps& deps) {
   auto& profile = root.addCommand("profile", "Show your profile (handle and email)");
   profile.run = withDeps(deps, showProfile);
   auto& set = profile.addCommand("set [handle]", "Set your global handle (e.g. @tovi)");
-  set.args = command::MaximumNArgs(1);
+  set.args = command::maximumNArgs(1);
   set.run = withDeps(deps, setHandle);
   // The handle is what these show and set: asking for it first would be in the way.
   profile.marks.insert(kSkipsOnboarding);

@@ -20,12 +20,12 @@ Result addProject(const Deps& deps, command::Command& c, const Args& args) {
   api::json data = {{"name", args[0]}};
   if (auto alias = c.getString("alias"); !alias.empty())
     data["alias"] = alias;
-  std::cout << formatCreatedProject(callOrFail(deps, actions::ProjectAdd, data));
+  std::cout << formatCreatedProject(callOrFail(deps, actions::kProjectAdd, data));
   return std::nullopt;
 }
 
 Result listProjects(const Deps& deps, command::Command&, const Args&) {
-  std::cout << formatProjectList(callOrFail(deps, actions::ProjectList), ui::termWidth());
+  std::cout << formatProjectList(callOrFail(deps, actions::kProjectList), ui::termWidth());
   return std::nullopt;
 }
 
@@ -36,35 +36,35 @@ Result editProject(const Deps& deps, command::Command& c, const Args& args) {
   if (auto alias = c.getString("alias"); !alias.empty())
     data["alias"] = alias;
   if (data.size() == 1) {
-    std::cout << ui::WarnStyle.Render("No changes specified.") << "\n";
+    std::cout << ui::WarnStyle.render("No changes specified.") << "\n";
     throw command::Exit{1};
   }
-  std::cout << formatUpdatedProject(callOrFail(deps, actions::ProjectEdit, data));
+  std::cout << formatUpdatedProject(callOrFail(deps, actions::kProjectEdit, data));
   return std::nullopt;
 }
 
 Result removeProject(const Deps& deps, command::Command& c, const Args& args) {
   if (!c.getBool("force") && !confirm(fmt::format("Delete project '{}'?", args[0])))
     return std::nullopt;
-  callOrFail(deps, actions::ProjectDelete, {{"id", args[0]}});
-  std::cout << ui::SuccessStyle.Render("Deleted project:") << " " << args[0] << "\n";
+  callOrFail(deps, actions::kProjectDelete, {{"id", args[0]}});
+  std::cout << ui::SuccessStyle.render("Deleted project:") << " " << args[0] << "\n";
   return std::nullopt;
 }
 
 Result shareProject(const Deps& deps, command::Command&, const Args& args) {
   const std::string recipient = shareRecipient(args[1]);
-  auto reply = callOrFail(deps, actions::ProjectShare, {{"id", args[0]}, {"email", recipient}});
+  auto reply = callOrFail(deps, actions::kProjectShare, {{"id", args[0]}, {"email", recipient}});
   std::cout << formatShared(reply, recipient);
   return std::nullopt;
 }
 
 Result joinProject(const Deps& deps, command::Command&, const Args& args) {
-  std::cout << formatJoined(callOrFail(deps, actions::ProjectJoin, {{"id", args[0]}}));
+  std::cout << formatJoined(callOrFail(deps, actions::kProjectJoin, {{"id", args[0]}}));
   return std::nullopt;
 }
 
 Result declineInvitation(const Deps& deps, command::Command&, const Args& args) {
-  callOrFail(deps, actions::ProjectDecline, {{"id", args[0]}});
+  callOrFail(deps, actions::kProjectDecline, {{"id", args[0]}});
   std::cout << checkLine("Invitation declined");
   return std::nullopt;
 }
@@ -72,13 +72,13 @@ Result declineInvitation(const Deps& deps, command::Command&, const Args& args) 
 Result leaveProject(const Deps& deps, command::Command&, const Args& args) {
   if (!confirm(fmt::format("Leave project '{}'?", args[0])))
     return std::nullopt;
-  callOrFail(deps, actions::ProjectLeave, {{"id", args[0]}});
+  callOrFail(deps, actions::kProjectLeave, {{"id", args[0]}});
   std::cout << checkLine("Left project " + args[0]);
   return std::nullopt;
 }
 
 Result listMembers(const Deps& deps, command::Command&, const Args& args) {
-  std::cout << formatMembers(callOrFail(deps, actions::ProjectMembers, {{"id", args[0]}}),
+  std::cout << formatMembers(callOrFail(deps, actions::kProjectMembers, {{"id", args[0]}}),
                              ui::termWidth());
   return std::nullopt;
 }
@@ -86,13 +86,13 @@ Result listMembers(const Deps& deps, command::Command&, const Args& args) {
 Result removeMember(const Deps& deps, command::Command&, const Args& args) {
   if (!confirm(fmt::format("Remove {} from project '{}'?", args[1], args[0])))
     return std::nullopt;
-  callOrFail(deps, actions::ProjectRemove, {{"id", args[0]}, {"email", args[1]}});
+  callOrFail(deps, actions::kProjectRemove, {{"id", args[0]}, {"email", args[1]}});
   std::cout << checkLine("Removed " + args[1] + " from project");
   return std::nullopt;
 }
 
 Result listInvitations(const Deps& deps, command::Command&, const Args&) {
-  std::cout << formatInvitations(callOrFail(deps, actions::ProjectInvites), ui::termWidth());
+  std::cout << formatInvitations(callOrFail(deps, actions::kProjectInvites), ui::termWidth());
   return std::nullopt;
 }
 
@@ -109,26 +109,26 @@ void addProjectCommands(command::Command& root, const Deps& deps) {
     DepsRunFunc run;
   };
   const Sub subs[] = {
-      {"add [name]", "Add a new project", command::ExactArgs(1), nullptr, addProject},
-      {"list", "List all projects", command::AnyArgs(), nullptr, listProjects},
-      {"edit [project_id]", "Edit a project", command::ExactArgs(1), completeProjectAliases(deps),
+      {"add [name]", "Add a new project", command::exactArgs(1), nullptr, addProject},
+      {"list", "List all projects", command::anyArgs(), nullptr, listProjects},
+      {"edit [project_id]", "Edit a project", command::exactArgs(1), completeProjectAliases(deps),
        editProject},
-      {"rm [project_id]", "Remove a project", command::ExactArgs(1), completeProjectAliases(deps),
+      {"rm [project_id]", "Remove a project", command::exactArgs(1), completeProjectAliases(deps),
        removeProject},
-      {"share [project] [email or @handle]", "Share a project with someone", command::ExactArgs(2),
+      {"share [project] [email or @handle]", "Share a project with someone", command::exactArgs(2),
        completeByPosition({completeProjectAliases(deps)}), shareProject},
-      {"join [project_id]", "Accept a project invitation", command::ExactArgs(1),
+      {"join [project_id]", "Accept a project invitation", command::exactArgs(1),
        completeProjectInvites(deps), joinProject},
-      {"decline [project_id]", "Decline a project invitation", command::ExactArgs(1),
+      {"decline [project_id]", "Decline a project invitation", command::exactArgs(1),
        completeProjectInvites(deps), declineInvitation},
-      {"leave [project]", "Leave a shared project", command::ExactArgs(1),
+      {"leave [project]", "Leave a shared project", command::exactArgs(1),
        completeProjectAliases(deps), leaveProject},
-      {"members [project]", "List project members", command::ExactArgs(1),
+      {"members [project]", "List project members", command::exactArgs(1),
        completeProjectAliases(deps), listMembers},
-      {"remove [project] [email]", "Remove a member from a project", command::ExactArgs(2),
+      {"remove [project] [email]", "Remove a member from a project", command::exactArgs(2),
        completeByPosition({completeProjectAliases(deps), completeProjectMembers(deps)}),
        removeMember},
-      {"invites", "List pending invitations for you", command::AnyArgs(), nullptr, listInvitations},
+      {"invites", "List pending invitations for you", command::anyArgs(), nullptr, listInvitations},
   };
   for (const auto& s : subs) {
     auto& c = project.addCommand(s.use, s.help);

@@ -25,7 +25,7 @@ std::vector<nlohmann::json> listField(const nlohmann::json& object, const std::s
 }
 
 std::string roleCell(const std::string& role, const ui::Style& otherRole) {
-  return role == "owner" ? ui::InfoStyle.Render(role) : otherRole.Render(role);
+  return role == "owner" ? ui::InfoStyle.render(role) : otherRole.render(role);
 }
 
 }  // namespace
@@ -35,26 +35,26 @@ std::string shareRecipient(const std::string& typed) {
 }
 
 std::string checkLine(const std::string& text) {
-  return ui::SuccessStyle.Render("\xE2\x9C\x93") + " " + text + "\n";
+  return ui::SuccessStyle.render("\xE2\x9C\x93") + " " + text + "\n";
 }
 
 std::string formatCreatedProject(const nlohmann::json& reply) {
   auto project = api::AsMap(reply);
   std::string alias = api::str(project, "alias");
-  return fmt::format("{} {} ({})\n", ui::SuccessStyle.Render("Created project:"),
+  return fmt::format("{} {} ({})\n", ui::SuccessStyle.render("Created project:"),
                      api::str(project, "name"),
-                     ui::InfoStyle.Render(alias.empty() ? api::str(project, "id") : alias));
+                     ui::InfoStyle.render(alias.empty() ? api::str(project, "id") : alias));
 }
 
 std::string formatProjectList(const nlohmann::json& reply, int width) {
   auto projects = api::AsSlice(reply);
   if (projects.empty())
-    return ui::DimStyle.Render("No projects found.") + "\n";
+    return ui::DimStyle.render("No projects found.") + "\n";
   Rows rows;
   for (const auto& p : projects) {
     std::string alias = api::str(p, "alias");
-    rows.push_back({ui::InfoStyle.Render(api::str(p, "id")), api::str(p, "name"),
-                    ui::DimStyle.Render(alias.empty() ? "-" : alias),
+    rows.push_back({ui::InfoStyle.render(api::str(p, "id")), api::str(p, "name"),
+                    ui::DimStyle.render(alias.empty() ? "-" : alias),
                     roleCell(api::str(p, "role"), ui::DimStyle)});
   }
   return ui::RenderTable({"ID", "Name", "Alias", "Role"}, rows, {}, width);
@@ -62,7 +62,7 @@ std::string formatProjectList(const nlohmann::json& reply, int width) {
 
 std::string formatUpdatedProject(const nlohmann::json& reply) {
   auto project = api::AsMap(reply);
-  return fmt::format("{} {} ({})\n", ui::SuccessStyle.Render("Updated project:"),
+  return fmt::format("{} {} ({})\n", ui::SuccessStyle.render("Updated project:"),
                      api::str(project, "name"), api::str(project, "id"));
 }
 
@@ -70,13 +70,13 @@ std::string formatShared(const nlohmann::json& reply, const std::string& recipie
   auto shared = api::AsMap(reply);
   std::string email = api::str(shared, "email");
   return checkLine(fmt::format("Invitation sent to {} for project {}",
-                               ui::InfoStyle.Render(email.empty() ? recipient : email),
-                               ui::BoldStyle.Render(api::str(shared, "project_name"))));
+                               ui::InfoStyle.render(email.empty() ? recipient : email),
+                               ui::BoldStyle.render(api::str(shared, "project_name"))));
 }
 
 std::string formatJoined(const nlohmann::json& reply) {
   return checkLine("Joined project " +
-                   ui::BoldStyle.Render(api::str(api::AsMap(reply), "project_name")));
+                   ui::BoldStyle.render(api::str(api::AsMap(reply), "project_name")));
 }
 
 std::string formatMembers(const nlohmann::json& reply, int width) {
@@ -85,16 +85,16 @@ std::string formatMembers(const nlohmann::json& reply, int width) {
   Rows members;
   for (const auto& m : listField(listing, "members"))
     members.push_back({api::str(m, "email"), roleCell(api::str(m, "role"), ui::Style()),
-                       ui::DimStyle.Render(datePart(m, "joined_at"))});
+                       ui::DimStyle.render(datePart(m, "joined_at"))});
   if (!members.empty())
-    out += ui::BoldStyle.Render("Members") + "\n" +
+    out += ui::BoldStyle.render("Members") + "\n" +
            ui::RenderTable({"Email", "Role", "Joined"}, members, {}, width);
   Rows invites;
   for (const auto& i : listField(listing, "invites"))
     invites.push_back({api::str(i, "email"), api::str(i, "invited_by"),
-                       ui::DimStyle.Render(datePart(i, "created_at"))});
+                       ui::DimStyle.render(datePart(i, "created_at"))});
   if (!invites.empty())
-    out += "\n" + ui::BoldStyle.Render("Pending Invites") + "\n" +
+    out += "\n" + ui::BoldStyle.render("Pending Invites") + "\n" +
            ui::RenderTable({"Email", "Invited By", "Date"}, invites, {}, width);
   return out;
 }
@@ -102,15 +102,15 @@ std::string formatMembers(const nlohmann::json& reply, int width) {
 std::string formatInvitations(const nlohmann::json& reply, int width) {
   auto invitations = api::AsSlice(reply);
   if (invitations.empty())
-    return ui::DimStyle.Render("No pending invitations.") + "\n";
+    return ui::DimStyle.render("No pending invitations.") + "\n";
   Rows rows;
   for (const auto& i : invitations)
-    rows.push_back({ui::BoldStyle.Render(api::str(i, "project_name")),
-                    ui::InfoStyle.Render(api::str(i, "project_id")), api::str(i, "invited_by"),
-                    ui::DimStyle.Render(datePart(i, "created_at"))});
-  return ui::BoldStyle.Render("Pending Invitations") + "\n" +
+    rows.push_back({ui::BoldStyle.render(api::str(i, "project_name")),
+                    ui::InfoStyle.render(api::str(i, "project_id")), api::str(i, "invited_by"),
+                    ui::DimStyle.render(datePart(i, "created_at"))});
+  return ui::BoldStyle.render("Pending Invitations") + "\n" +
          ui::RenderTable({"Project", "ID", "Invited By", "Date"}, rows, {}, width) + "\n" +
-         ui::DimStyle.Render(
+         ui::DimStyle.render(
              "Accept: task project join <id>  |  Decline: task project decline <id>") +
          "\n";
 }

@@ -21,7 +21,7 @@ std::string answer(std::string_view prompt) {
 }
 
 std::string askMailedCode(const std::string& address) {
-  std::cout << "Verification code sent to " << ui::BoldStyle.Render(address) << "\n";
+  std::cout << "Verification code sent to " << ui::BoldStyle.render(address) << "\n";
   std::string code = answer("Code: ");
   if (code.empty())
     fail("Code is required");

@@ -31,7 +31,7 @@ void onboardHandle(const Deps& deps) {
   if (cfg.Email.empty() || !cfg.Handle.empty())
     return;
   auto client = deps.newClient();
-  auto me = client.Call(api::actions::UserMe);
+  auto me = client.Call(api::actions::kUserMe);
   if (me.ok()) {
     auto handle = api::str(api::AsMap(me.value), "handle");
     if (!handle.empty()) {
@@ -115,7 +115,7 @@ void Execute(int argc, char** argv) {
     static const Deps& deps = *new Deps(realDeps());
     auto root = newRootCommand(deps);
     std::vector<std::string> args(argv + 1, argv + argc);
-    status = command::Execute(*root, args, std::cout, std::cerr);
+    status = command::execute(*root, args, std::cout, std::cerr);
   } catch (const config::HomeUnknown& e) {
     // Unstyled: it may come before anything else has been decided.
     std::cerr << "Error: " << e.what() << "\n";
@@ -127,7 +127,7 @@ void Execute(int argc, char** argv) {
   // An update the board started in the background finishes replacing the executable before
   // the process ends; none starts afterwards.
   installGate().close();
-  status = ui::FinishOutput(status);
+  status = ui::finishOutput(status);
   if (status != 0)
     std::exit(status);
 }

@@ -164,7 +164,7 @@ void addScreenshotCommand(command::Command& root, const Deps& deps) {
       "the active window.\n\n"
       "Supports: GNOME Screenshot (native portal), gnome-screenshot, scrot, grim+slurp (Wayland), "
       "spectacle (KDE), import (ImageMagick).";
-  shot.args = command::ExactArgs(1);
+  shot.args = command::exactArgs(1);
   shot.boolFlag("full", 'f', "Capture full screen (default: interactive area selection)");
   shot.boolFlag("window", 'w', "Capture active window");
   shot.run = withDeps(deps, runScreenshot);

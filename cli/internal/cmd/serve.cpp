@@ -21,9 +21,9 @@ std::optional<std::string> runMCPServer(const Deps& deps) {
            mcpUploadFile(deps),     mcpGetFileURL(deps),   mcpDownloadFile(deps),
            mcpDeleteFile(deps),
        }) {
-    server.AddTool(entry.tool, entry.handler);
+    server.addTool(entry.tool, entry.handler);
   }
-  return mcp::ServeStdio(server);
+  return mcp::serveStdio(server);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ api::json callOrFail(const api::Client& client, const std::string& action, const
   auto res = client.Call(action, data);
   if (!res.ok())
     fail(res.message());
-  return api::Printable(res.value);
+  return api::printable(res.value);
 }
 
 api::json callOrFail(const Deps& deps, const std::string& action, const api::json& data) {

@@ -13,7 +13,7 @@ namespace cmd {
 // email is stored.
 const config::Config& requireSignedIn(const Deps& deps);
 // One authenticated call; on any failure the error line and status 1. The commands only show
-// what comes back, so the reply is given ready to print (api::Printable).
+// what comes back, so the reply is given ready to print (api::printable).
 api::json callOrFail(const api::Client& client, const std::string& action,
                      const api::json& data = api::json::object());
 // The same through a client of its own.

@@ -32,13 +32,13 @@ json requestOrFail(const TaskRequest& request) {
 Result runList(const Deps& deps, command::Command& c, const Args&) {
   ListFlags flags{c.getBool("all"), c.getString("project"), c.getBool("mine"), c.getString("tag")};
   json data = requestOrFail(listTaskRequest(flags, deps.config().Email));
-  json reply = callOrFail(deps, api::actions::TaskList, data);
+  json reply = callOrFail(deps, api::actions::kTaskList, data);
   std::cout << taskListText(reply, deps.today(), ui::termWidth()) << std::flush;
   return std::nullopt;
 }
 
 Result runShow(const Deps& deps, command::Command&, const Args& args) {
-  json reply = callOrFail(deps, api::actions::TaskGet, {{"id", args[0]}});
+  json reply = callOrFail(deps, api::actions::kTaskGet, {{"id", args[0]}});
   std::cout << taskDetailsText(reply, deps.today()) << std::flush;
   return std::nullopt;
 }
@@ -52,7 +52,7 @@ Result runAdd(const Deps& deps, command::Command& c, const Args& args) {
                  c.getString("every"),
                  c.getStringList("tag")};
   json data = requestOrFail(addTaskRequest(flags, deps.today()));
-  json reply = callOrFail(deps, api::actions::TaskAdd, data);
+  json reply = callOrFail(deps, api::actions::kTaskAdd, data);
   std::cout << createdTaskLine(api::AsMap(reply), deps.today()) << std::flush;
   return std::nullopt;
 }
@@ -67,10 +67,10 @@ Result runEdit(const Deps& deps, command::Command& c, const Args& args) {
                   c.changed("tag"),     c.getStringList("tag")};
   json data = requestOrFail(editTaskRequest(args[0], flags, deps.today()));
   if (data.size() == 1) {
-    std::cout << ui::WarnStyle.Render("No changes specified.") << "\n" << std::flush;
+    std::cout << ui::WarnStyle.render("No changes specified.") << "\n" << std::flush;
     throw command::Exit{1};
   }
-  json reply = callOrFail(deps, api::actions::TaskEdit, data);
+  json reply = callOrFail(deps, api::actions::kTaskEdit, data);
   std::cout << titledLine(ui::SuccessStyle, "Updated:", reply) << std::flush;
   return std::nullopt;
 }
@@ -85,14 +85,14 @@ struct StatusChange {
 DepsRunFunc setStatus(StatusChange change) {
   return [change](const Deps& deps, command::Command&, const Args& args) -> Result {
     json reply =
-        callOrFail(deps, api::actions::TaskEdit, {{"id", args[0]}, {"status", change.status}});
+        callOrFail(deps, api::actions::kTaskEdit, {{"id", args[0]}, {"status", change.status}});
     std::cout << titledLine(change.style, change.label, reply) << std::flush;
     return std::nullopt;
   };
 }
 
 Result runDone(const Deps& deps, command::Command&, const Args& args) {
-  json reply = callOrFail(deps, api::actions::TaskDone, {{"id", args[0]}});
+  json reply = callOrFail(deps, api::actions::kTaskDone, {{"id", args[0]}});
   std::cout << completedText(reply, deps.today()) << std::flush;
   return std::nullopt;
 }
@@ -102,7 +102,7 @@ Result runGrab(const Deps& deps, command::Command&, const Args& args) {
   if (email.empty()) {
     fail("Not logged in");
   }
-  json reply = callOrFail(deps, api::actions::TaskEdit, {{"id", args[0]}, {"assignee", email}});
+  json reply = callOrFail(deps, api::actions::kTaskEdit, {{"id", args[0]}, {"assignee", email}});
   std::cout << grabbedLine(reply, email) << std::flush;
   return std::nullopt;
 }
@@ -110,12 +110,12 @@ Result runGrab(const Deps& deps, command::Command&, const Args& args) {
 Result runAssign(const Deps& deps, command::Command&, const Args& args) {
   const std::string& who = args[1];
   if (taskmodel::asksToClear("assignee", who)) {
-    json reply = callOrFail(deps, api::actions::TaskEdit, {{"id", args[0]}, {"assignee", who}});
+    json reply = callOrFail(deps, api::actions::kTaskEdit, {{"id", args[0]}, {"assignee", who}});
     std::cout << titledLine(ui::DimStyle, "Unassigned:", reply) << std::flush;
     return std::nullopt;
   }
   auto [email, resolved] = config::ResolveAlias(deps.config(), who);
-  json reply = callOrFail(deps, api::actions::TaskEdit,
+  json reply = callOrFail(deps, api::actions::kTaskEdit,
                           {{"id", args[0]}, {"assignee", resolved ? email : who}});
   std::cout << assignedLine(reply) << std::flush;
   return std::nullopt;
@@ -126,7 +126,7 @@ Result runRemove(const Deps& deps, command::Command& c, const Args& args) {
   if (!c.getBool("force") && !confirm("Delete task '" + id + "'?")) {
     throw command::Exit{0};  // declined: nothing more, not even the update notice
   }
-  callOrFail(deps, api::actions::TaskDelete, {{"id", id}});
+  callOrFail(deps, api::actions::kTaskDelete, {{"id", id}});
   std::cout << deletedLine(id) << std::flush;
   return std::nullopt;
 }
@@ -179,7 +179,7 @@ bool confirm(const std::string& prompt) {
 
 void addTaskCommands(command::Command& root, const Deps& deps) {
   auto& add = root.addCommand("add [title]", "Add a new task");
-  add.args = command::ExactArgs(1);
+  add.args = command::exactArgs(1);
   add.run = withDeps(deps, runAdd);
   addTaskFlags(add, deps);
 
@@ -208,7 +208,7 @@ void addTaskCommands(command::Command& root, const Deps& deps) {
   };
   for (const auto& ic : idCommands) {
     auto& c = root.addCommand(ic.use, ic.help);
-    c.args = command::ExactArgs(1);
+    c.args = command::exactArgs(1);
     c.completeArgs = ic.complete;
     c.run = withDeps(deps, ic.run);
     if (ic.addFlags) {
@@ -217,12 +217,12 @@ void addTaskCommands(command::Command& root, const Deps& deps) {
   }
 
   auto& assign = root.addCommand("assign [task_id] [email]", "Assign a task to someone");
-  assign.args = command::ExactArgs(2);
+  assign.args = command::exactArgs(2);
   assign.completeArgs = completeByPosition({completeTaskIDs(deps), completeAssigneeEmail(deps)});
   assign.run = withDeps(deps, runAssign);
 
   auto& rm = root.addCommand("rm [task_id]", "Remove a task");
-  rm.args = command::ExactArgs(1);
+  rm.args = command::exactArgs(1);
   rm.completeArgs = completeTaskIDs(deps);
   rm.run = withDeps(deps, runRemove);
   rm.boolFlag("force", 'f', "Skip confirmation");

@@ -19,7 +19,7 @@ namespace {
 using api::str;
 using nlohmann::json;
 
-const ui::Style kDoneTitleStyle = ui::Style().Faint().Strikethrough();
+const ui::Style kDoneTitleStyle = ui::Style().faint().strikethrough();
 
 std::string priorityCell(const json& task) {
   const std::string priority = taskmodel::priorityOf(task);
@@ -28,7 +28,7 @@ std::string priorityCell(const json& task) {
 
 std::string titleCell(const json& task) {
   std::string title = taskmodel::markedTitle(task);
-  return str(task, "status") == taskmodel::kDone ? kDoneTitleStyle.Render(title) : title;
+  return str(task, "status") == taskmodel::kDone ? kDoneTitleStyle.render(title) : title;
 }
 
 std::string dueCell(const std::string& due, dates::Date today) {
@@ -41,18 +41,18 @@ std::string orDash(const std::string& text) {
 
 std::vector<std::string> taskRow(const json& task, bool withAssignee, dates::Date today) {
   std::vector<std::string> row = {ui::StatusIcon(str(task, "status")),
-                                  ui::InfoStyle.Render(str(task, "id")), titleCell(task)};
+                                  ui::InfoStyle.render(str(task, "id")), titleCell(task)};
   if (withAssignee) {
     row.push_back(assigneeCell(task));
   }
   row.push_back(dueCell(str(task, "due_date"), today));
-  row.push_back(ui::DimStyle.Render(orDash(str(task, "project"))));
+  row.push_back(ui::DimStyle.render(orDash(str(task, "project"))));
   row.push_back(priorityCell(task));
   return row;
 }
 
 std::string styledAssignee(const json& task) {
-  return ui::InfoStyle.Render(taskmodel::assigneeLabel(task));
+  return ui::InfoStyle.render(taskmodel::assigneeLabel(task));
 }
 
 }  // namespace
@@ -70,7 +70,7 @@ std::string assigneeCell(const json& task) {
 std::string taskListText(const json& reply, dates::Date today, int terminalWidth) {
   std::vector<json> tasks = api::AsSlice(reply);
   if (tasks.empty()) {
-    return ui::DimStyle.Render("No tasks found.") + "\n";
+    return ui::DimStyle.render("No tasks found.") + "\n";
   }
   bool withAssignee = std::any_of(tasks.begin(), tasks.end(),
                                   [](const json& t) { return !str(t, "assignee").empty(); });
@@ -88,8 +88,8 @@ std::string taskListText(const json& reply, dates::Date today, int terminalWidth
 
 std::string taskDetailsText(const json& reply, dates::Date today) {
   json task = api::AsMap(reply);
-  std::string out = ui::BoldStyle.Render(str(task, "title")) + "\n";
-  out += fmt::format("ID: {}\n", ui::InfoStyle.Render(str(task, "id")));
+  std::string out = ui::BoldStyle.render(str(task, "title")) + "\n";
+  out += fmt::format("ID: {}\n", ui::InfoStyle.render(str(task, "id")));
   out += fmt::format("Status: {}\n", str(task, "status"));
   out += fmt::format("Priority: {}\n", taskmodel::priorityOf(task));
   out += fmt::format("Project: {}\n", orDash(str(task, "project")));
@@ -106,15 +106,15 @@ std::string taskDetailsText(const json& reply, dates::Date today) {
     out += fmt::format("Tags: {}\n", fmt::join(tags, ", "));
   }
   if (std::string description = str(task, "description"); !description.empty()) {
-    out += "\n" + ui::DimStyle.Render("Description:") + "\n" + description + "\n";
+    out += "\n" + ui::DimStyle.render("Description:") + "\n" + description + "\n";
   }
   std::string created = str(task, "created_at");
-  out += "\n" + ui::DimStyle.Render("Created: " + (created.empty() ? "N/A" : created)) + "\n";
+  out += "\n" + ui::DimStyle.render("Created: " + (created.empty() ? "N/A" : created)) + "\n";
   return out;
 }
 
 std::string createdTaskLine(const json& task, dates::Date today) {
-  std::string line = fmt::format("{} {} ({})", ui::SuccessStyle.Render("Created task:"),
+  std::string line = fmt::format("{} {} ({})", ui::SuccessStyle.render("Created task:"),
                                  str(task, "title"), str(task, "id"));
   if (std::string due = str(task, "due_date"); !due.empty()) {
     line += " due " + dates::formatDueDate(due, today);
@@ -126,7 +126,7 @@ std::string createdTaskLine(const json& task, dates::Date today) {
 }
 
 std::string titledLine(const ui::Style& style, std::string_view label, const json& task) {
-  return fmt::format("{} {}\n", style.Render(label), str(task, "title"));
+  return fmt::format("{} {}\n", style.render(label), str(task, "title"));
 }
 
 std::string completedText(const json& reply, dates::Date today) {
@@ -135,7 +135,7 @@ std::string completedText(const json& reply, dates::Date today) {
     return out;
   }
   json next = api::AsMap(reply["next_task"]);
-  out += fmt::format("{} {}", ui::InfoStyle.Render("↻ Next:"), str(next, "id"));
+  out += fmt::format("{} {}", ui::InfoStyle.render("↻ Next:"), str(next, "id"));
   if (std::string due = str(next, "due_date"); !due.empty()) {
     out += fmt::format(" (due {})", dates::formatDueDate(due, today));
   }
@@ -143,17 +143,17 @@ std::string completedText(const json& reply, dates::Date today) {
 }
 
 std::string grabbedLine(const json& task, const std::string& email) {
-  return fmt::format("{} {} → {}\n", ui::SuccessStyle.Render("Grabbed:"), str(task, "title"),
-                     ui::InfoStyle.Render(email));
+  return fmt::format("{} {} → {}\n", ui::SuccessStyle.render("Grabbed:"), str(task, "title"),
+                     ui::InfoStyle.render(email));
 }
 
 std::string assignedLine(const json& task) {
-  return fmt::format("{} {} → {}\n", ui::SuccessStyle.Render("Assigned:"), str(task, "title"),
+  return fmt::format("{} {} → {}\n", ui::SuccessStyle.render("Assigned:"), str(task, "title"),
                      styledAssignee(task));
 }
 
 std::string deletedLine(const std::string& id) {
-  return fmt::format("{} {}\n", ui::SuccessStyle.Render("Deleted task:"), id);
+  return fmt::format("{} {}\n", ui::SuccessStyle.render("Deleted task:"), id);
 }
 
 }  // namespace cmd

@@ -6,7 +6,7 @@ namespace command::detail {
 
 namespace {
 
-// The root's child of that name, added when missing. Each Execute binds the built-ins to its
+// The root's child of that name, added when missing. Each `execute` binds the built-ins to its
 // own streams again, so a tree may be run more than once.
 Command& child(Command& root, const std::string& use, const std::string& shortHelp) {
   if (Command* existing = root.findChild(use.substr(0, use.find(' '))))

@@ -59,16 +59,16 @@ struct ArgRule {
   Kind kind = Kind::Any;
   int n = 0;
 };
-inline ArgRule AnyArgs() {
+inline ArgRule anyArgs() {
   return {};
 }
-inline ArgRule ExactArgs(int n) {
+inline ArgRule exactArgs(int n) {
   return {ArgRule::Kind::Exact, n};
 }
-inline ArgRule MaximumNArgs(int n) {
+inline ArgRule maximumNArgs(int n) {
   return {ArgRule::Kind::AtMost, n};
 }
-inline ArgRule MinimumNArgs(int n) {
+inline ArgRule minimumNArgs(int n) {
   return {ArgRule::Kind::AtLeast, n};
 }
 // The rule's message for a given number of arguments; nullopt when they satisfy it.
@@ -81,7 +81,7 @@ using RunFunc =
 using HookFunc = std::function<void(Command& cmd, const std::vector<std::string>& args)>;
 
 // Thrown by a handler (or anything it calls) that has printed its own message and wants the
-// process to end now with this status. Execute catches it; no post-run hook runs.
+// process to end now with this status. `execute` catches it; no post-run hook runs.
 struct Exit {
   int code = 1;
 };
@@ -150,13 +150,13 @@ std::optional<std::vector<std::string>> splitCSV(const std::string& value);
 std::optional<std::string> completionScript(const Command& root, const std::string& shell);
 
 // Adds the built-in `help` and hidden `__complete` commands to the root when missing, bound to
-// `out` (Execute does so too, with its own stream), so that a program may mark them.
+// `out` (`execute` does so too, with its own stream), so that a program may mark them.
 void installBuiltins(Command& root, std::ostream& out);
 
 // Runs the tree on the arguments (program name excluded): parses, validates, runs hooks and
 // the handler, and serves `help` and `__complete`. Help goes to `out`; errors to `err`.
 // Returns the exit status.
-int Execute(Command& root, const std::vector<std::string>& args, std::ostream& out,
+int execute(Command& root, const std::vector<std::string>& args, std::ostream& out,
             std::ostream& err);
 
 }  // namespace command

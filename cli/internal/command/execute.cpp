@@ -40,7 +40,7 @@ int runHandler(Command& cmd, const std::vector<std::string>& args, std::ostream&
 
 }  // namespace
 
-int Execute(Command& root, const std::vector<std::string>& args, std::ostream& out,
+int execute(Command& root, const std::vector<std::string>& args, std::ostream& out,
             std::ostream& err) {
   Command& complete = detail::installBuiltins(root, out);
   detail::Route target = detail::route(root, args);

@@ -165,14 +165,14 @@ std::string formatDueDate(const std::string& date, Date today) {
     return date;
   }
   if (*due == today) {
-    return ui::WarnStyle.Render("Today");
+    return ui::WarnStyle.render("Today");
   }
   if (*due == addDays(today, 1)) {
-    return ui::InfoStyle.Render("Tomorrow");
+    return ui::InfoStyle.render("Tomorrow");
   }
   std::string label = fmt::format("{} {}", kMonths[due->month - 1], due->day);
   if (sys_days{toChrono(*due)} < sys_days{toChrono(today)}) {
-    return ui::ErrorStyle.Render(label + "!");
+    return ui::ErrorStyle.render(label + "!");
   }
   return label;
 }

@@ -6,7 +6,7 @@ namespace mcp {
 
 LineSplitter::LineSplitter(size_t maxLineBytes) : max_(maxLineBytes) {}
 
-std::vector<Line> LineSplitter::Feed(std::string_view chunk) {
+std::vector<Line> LineSplitter::feed(std::string_view chunk) {
   std::vector<Line> lines;
   for (size_t end = chunk.find('\n'); end != std::string_view::npos; end = chunk.find('\n')) {
     append(chunk.substr(0, end));
@@ -17,7 +17,7 @@ std::vector<Line> LineSplitter::Feed(std::string_view chunk) {
   return lines;
 }
 
-std::vector<Line> LineSplitter::Finish() {
+std::vector<Line> LineSplitter::finish() {
   if (pending_.empty() && !tooLong_) {
     return {};
   }

@@ -19,9 +19,9 @@ class LineSplitter {
   explicit LineSplitter(size_t maxLineBytes);
 
   // The lines completed by `chunk`, in order.
-  std::vector<Line> Feed(std::string_view chunk);
+  std::vector<Line> feed(std::string_view chunk);
   // The last line when the stream ended without a '\n'.
-  std::vector<Line> Finish();
+  std::vector<Line> finish();
 
  private:
   void append(std::string_view part);

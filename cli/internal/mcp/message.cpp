@@ -17,7 +17,7 @@ Message invalid(const json& id, int code, std::string_view text) {
   Message m;
   m.kind = Message::Kind::Invalid;
   m.id = id;
-  m.rejection = ErrorResponse(id, code, text);
+  m.rejection = errorResponse(id, code, text);
   return m;
 }
 
@@ -58,7 +58,7 @@ Message readObject(json& msg) {
 
 }  // namespace
 
-Message ReadMessage(std::string_view line) {
+Message readMessage(std::string_view line) {
   // Checked before parsing, which would build every level first.
   if (jsonenc::nestedTooDeeply(line)) {
     return invalid(json(), InvalidRequest, "Invalid Request: nested too deeply");
@@ -76,11 +76,11 @@ Message ReadMessage(std::string_view line) {
   return readObject(msg);
 }
 
-json ResultResponse(const json& id, json result) {
+json resultResponse(const json& id, json result) {
   return {{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}};
 }
 
-json ErrorResponse(const json& id, int code, std::string_view message) {
+json errorResponse(const json& id, int code, std::string_view message) {
   return {{"jsonrpc", "2.0"},
           {"id", id},
           {"error", {{"code", code}, {"message", std::string(message)}}}};

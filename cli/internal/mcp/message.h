@@ -35,9 +35,9 @@ struct Message {
 // Reads one line. Anything that is not a single well-formed request, notification or
 // response is Invalid: not JSON, nested too deeply, a batch, a non-object, a wrong
 // `jsonrpc`, a missing or non-text `method`, an id that is neither text nor an integer.
-Message ReadMessage(std::string_view line);
+Message readMessage(std::string_view line);
 
-json ResultResponse(const json& id, json result);
-json ErrorResponse(const json& id, int code, std::string_view message);
+json resultResponse(const json& id, json result);
+json errorResponse(const json& id, int code, std::string_view message);
 
 }  // namespace mcp

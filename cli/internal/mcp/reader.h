@@ -25,7 +25,7 @@ struct ReadOutcome {
 // for none) becomes readable, until `outputFd` (-1 for none) reports an error or a hang-up
 // (POSIX; on Windows a pipe's reader going away shows only when a write fails), until
 // `onBytes` returns false, or until reading fails.
-ReadOutcome ReadUntilEnd(int inFd, int stopFd, int outputFd,
+ReadOutcome readUntilEnd(int inFd, int stopFd, int outputFd,
                          const std::function<bool(std::string_view)>& onBytes);
 
 }  // namespace mcp

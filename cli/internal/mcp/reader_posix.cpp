@@ -22,7 +22,7 @@ bool retryable(int err) {
 
 }  // namespace
 
-ReadOutcome ReadUntilEnd(int inFd, int stopFd, int outputFd,
+ReadOutcome readUntilEnd(int inFd, int stopFd, int outputFd,
                          const std::function<bool(std::string_view)>& onBytes) {
   std::array<char, 64 * 1024> buf;
   for (;;) {

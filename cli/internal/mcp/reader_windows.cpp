@@ -62,7 +62,7 @@ void watchStop(const std::shared_ptr<Mailbox>& mailbox, HANDLE stop) {
 
 }  // namespace
 
-ReadOutcome ReadUntilEnd(int inFd, int stopFd, int /*outputFd*/,
+ReadOutcome readUntilEnd(int inFd, int stopFd, int /*outputFd*/,
                          const std::function<bool(std::string_view)>& onBytes) {
   HANDLE input = platform::win32::handleOf(inFd);
   if (input == INVALID_HANDLE_VALUE) {

@@ -10,7 +10,7 @@ namespace {
 constexpr std::string_view kUnnamedRevision = "2025-03-26";
 }  // namespace
 
-std::string_view NegotiateRevision(std::optional<std::string_view> asked) {
+std::string_view negotiateRevision(std::optional<std::string_view> asked) {
   if (!asked) {
     return kUnnamedRevision;
   }

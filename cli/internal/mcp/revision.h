@@ -12,6 +12,6 @@ inline constexpr std::string_view kSupportedRevisions[] = {"2025-11-25", "2025-0
 
 // The revision to answer an `initialize` with: the asked one when supported, "2025-03-26"
 // when none was asked, otherwise the newest.
-std::string_view NegotiateRevision(std::optional<std::string_view> asked);
+std::string_view negotiateRevision(std::optional<std::string_view> asked);
 
 }  // namespace mcp

@@ -35,7 +35,7 @@ class Outbox {
   Outbox& operator=(const Outbox&) = delete;
 
   // Once a write has failed nothing more is written.
-  void Send(const json& message) {
+  void send(const json& message) {
     // Invalid UTF-8 from a handler is replaced rather than allowed to throw.
     std::string line = message.dump(-1, ' ', false, json::error_handler_t::replace);
     line += '\n';
@@ -54,7 +54,7 @@ class Outbox {
   }
 
   // The reader of our output is known to be gone without a write having failed.
-  void MarkGone() {
+  void markGone() {
     std::lock_guard lock(mutex_);
     if (!failure_) {
       failure_ = "output closed";
@@ -66,18 +66,18 @@ class Outbox {
     return failure_;
   }
 
-  void CallPending() {
+  void callPending() {
     std::lock_guard lock(mutex_);
     ++pending_;
   }
-  void CallEnded() {
+  void callEnded() {
     std::lock_guard lock(mutex_);
     if (--pending_ == 0) {
       changed_.notify_all();
     }
   }
   // Waits until no call is pending or the output has failed; false in the second case.
-  bool AwaitCalls() {
+  bool awaitCalls() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return pending_ == 0 || failure_; });
     return !failure_;
@@ -110,17 +110,17 @@ std::optional<std::string_view> askedRevision(const json& params) {
 
 json runHandler(const Handler& handler, const json& arguments) {
   try {
-    return ResultJSON(handler(arguments));
+    return resultJSON(handler(arguments));
   } catch (const std::exception& e) {
-    return ResultJSON(ErrorResult(fmt::format("internal error: {}", e.what())));
+    return resultJSON(errorResult(fmt::format("internal error: {}", e.what())));
   } catch (...) {
-    return ResultJSON(ErrorResult("internal error"));
+    return resultJSON(errorResult("internal error"));
   }
 }
 
 }  // namespace
 
-// One run of Serve: the outbox, the workers and the line buffer it needs.
+// One run of `serve`: the outbox, the workers and the line buffer it needs.
 //
 // Requests that come before `initialize` are answered as usual: a well-behaved client sends
 // none, and refusing them would protect nothing.
@@ -135,34 +135,34 @@ class Server::Session {
   bool OutputFailed() const { return outbox_->failure().has_value(); }
 
   // False once the output has failed: reading on would be for nothing.
-  bool Feed(std::string_view bytes) {
-    handleLines(splitter_.Feed(bytes));
+  bool feed(std::string_view bytes) {
+    handleLines(splitter_.feed(bytes));
     return !OutputFailed();
   }
 
   // Answers an unterminated last line too, then every call still running or waiting, unless
   // the output fails first.
-  std::optional<std::string> EndOfInput() {
-    handleLines(splitter_.Finish());
-    if (!outbox_->AwaitCalls()) {
-      return Abandon();
+  std::optional<std::string> endOfInput() {
+    handleLines(splitter_.finish());
+    if (!outbox_->awaitCalls()) {
+      return abandon();
     }
-    pool_.Finish();
+    pool_.finish();
     return std::nullopt;
   }
 
-  void ReadFailed() { pool_.Finish(); }
+  void readFailed() { pool_.finish(); }
 
-  void Stop() {
-    pool_.DropQueued();
-    pool_.Finish();
+  void stop() {
+    pool_.dropQueued();
+    pool_.finish();
   }
 
   // Nobody can be answered any more: calls still waiting are dropped, and those running are
   // left to end on their own.
-  std::string Abandon() {
-    outbox_->MarkGone();
-    pool_.Abandon();
+  std::string abandon() {
+    outbox_->markGone();
+    pool_.abandon();
     return *outbox_->failure();
   }
 
@@ -177,7 +177,7 @@ class Server::Session {
 
   void handleLine(const Line& line) {
     if (line.tooLong) {
-      outbox_->Send(ErrorResponse(json(), InvalidRequest,
+      outbox_->send(errorResponse(json(), InvalidRequest,
                                   fmt::format("Invalid Request: line longer than {} bytes",
                                               server_.options_.maxLineBytes)));
       return;
@@ -185,13 +185,13 @@ class Server::Session {
     if (blank(line.text)) {
       return;
     }
-    Message message = ReadMessage(line.text);
+    Message message = readMessage(line.text);
     switch (message.kind) {
       case Message::Kind::Request:
         handleRequest(message);
         break;
       case Message::Kind::Invalid:
-        outbox_->Send(message.rejection);
+        outbox_->send(message.rejection);
         break;
       case Message::Kind::Notification:
       case Message::Kind::Response:
@@ -217,13 +217,13 @@ class Server::Session {
   }
 
   void initialize(Message& request) {
-    outbox_->Send(ResultResponse(request.id, server_.initializeResult(request.params)));
+    outbox_->send(resultResponse(request.id, server_.initializeResult(request.params)));
   }
 
-  void ping(Message& request) { outbox_->Send(ResultResponse(request.id, json::object())); }
+  void ping(Message& request) { outbox_->send(resultResponse(request.id, json::object())); }
 
   void listTools(Message& request) {
-    outbox_->Send(ResultResponse(request.id, server_.listResult()));
+    outbox_->send(resultResponse(request.id, server_.listResult()));
   }
 
   // Runs on a worker, so that a slow tool holds up neither reading nor other calls.
@@ -241,17 +241,17 @@ class Server::Session {
     }
     auto arguments = params.find("arguments");
     json received = arguments == params.end() ? json() : std::move(*arguments);
-    // The job owns what it uses: it may outlive the session (see Abandon).
-    outbox_->CallPending();
-    pool_.Submit([outbox = outbox_, handler = tool->second.handler, id = request.id,
+    // The job owns what it uses: it may outlive the session (see `abandon`).
+    outbox_->callPending();
+    pool_.submit([outbox = outbox_, handler = tool->second.handler, id = request.id,
                   received = std::move(received)] {
-      outbox->Send(ResultResponse(id, runHandler(handler, received)));
-      outbox->CallEnded();
+      outbox->send(resultResponse(id, runHandler(handler, received)));
+      outbox->callEnded();
     });
   }
 
   void reject(const Message& request, int code, const std::string& text) {
-    outbox_->Send(ErrorResponse(request.id, code, text));
+    outbox_->send(errorResponse(request.id, code, text));
   }
 
   const Server& server_;
@@ -263,13 +263,13 @@ class Server::Session {
 Server::Server(std::string name, std::string version, ServerOptions options)
     : name_(std::move(name)), version_(std::move(version)), options_(options) {}
 
-void Server::AddTool(Tool tool, Handler handler) {
+void Server::addTool(Tool tool, Handler handler) {
   std::string name = tool.name;
   tools_.insert_or_assign(std::move(name), Registered{std::move(tool), std::move(handler)});
 }
 
 json Server::initializeResult(const json& params) const {
-  return {{"protocolVersion", NegotiateRevision(askedRevision(params))},
+  return {{"protocolVersion", negotiateRevision(askedRevision(params))},
           {"capabilities", {{"tools", {{"listChanged", false}}}}},
           {"serverInfo", {{"name", name_}, {"version", version_}}}};
 }
@@ -277,32 +277,32 @@ json Server::initializeResult(const json& params) const {
 json Server::listResult() const {
   json tools = json::array();
   for (const auto& [name, registered] : tools_) {
-    tools.push_back(ToolJSON(registered.tool));
+    tools.push_back(toolJSON(registered.tool));
   }
   return {{"tools", tools}};
 }
 
-std::optional<std::string> Server::Serve(int inFd, std::ostream& out, int stopFd, int outFd) const {
+std::optional<std::string> Server::serve(int inFd, std::ostream& out, int stopFd, int outFd) const {
   Session session(*this, out);
-  ReadOutcome outcome = ReadUntilEnd(
-      inFd, stopFd, outFd, [&session](std::string_view bytes) { return session.Feed(bytes); });
+  ReadOutcome outcome = readUntilEnd(
+      inFd, stopFd, outFd, [&session](std::string_view bytes) { return session.feed(bytes); });
   switch (outcome.kind) {
     case ReadOutcome::Kind::EndOfInput:
-      return session.EndOfInput();
+      return session.endOfInput();
     case ReadOutcome::Kind::Stopped:
-      session.Stop();
+      session.stop();
       return std::string(kStoppedBySignal);
     case ReadOutcome::Kind::OutputGone:
     case ReadOutcome::Kind::Declined:
-      return session.Abandon();
+      return session.abandon();
     case ReadOutcome::Kind::Failed:
       break;
   }
-  session.ReadFailed();
+  session.readFailed();
   return outcome.error;
 }
 
-std::optional<std::string> ServeStdio(const Server& server) {
+std::optional<std::string> serveStdio(const Server& server) {
   // With standard input closed, the signal pipe would be given descriptor 0 and be read as
   // the input.
   const int input = fileno(stdin);
@@ -311,7 +311,7 @@ std::optional<std::string> ServeStdio(const Server& server) {
   }
   try {
     StopSignals signals;
-    return server.Serve(input, std::cout, signals.fd(), fileno(stdout));
+    return server.serve(input, std::cout, signals.fd(), fileno(stdout));
   } catch (const std::system_error& e) {
     return e.what();
   }

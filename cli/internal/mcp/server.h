@@ -22,7 +22,7 @@ struct ServerOptions {
   size_t maxLineBytes = 4u << 20;  // a longer request line is refused without being stored
 };
 
-// What Serve gives when a stop signal ended it.
+// What `serve` gives when a stop signal ended it.
 inline constexpr std::string_view kStoppedBySignal = "server stopped by signal";
 
 class Server {
@@ -32,7 +32,7 @@ class Server {
 
   // Registers a tool; a later one of the same name replaces it. Tools are registered before
   // serving begins.
-  void AddTool(Tool tool, Handler handler);
+  void addTool(Tool tool, Handler handler);
 
   // Answers the requests read from `inFd` on `out` until
   // - the end of input: nullopt, once every call in progress has been answered;
@@ -44,7 +44,7 @@ class Server {
   //   when more input arrives, and at the end of input in place of waiting for the calls):
   //   the failure's description, at once. Calls still waiting are dropped and those running
   //   are abandoned: they end on their own threads, and `out` must outlive them.
-  std::optional<std::string> Serve(int inFd, std::ostream& out, int stopFd = -1,
+  std::optional<std::string> serve(int inFd, std::ostream& out, int stopFd = -1,
                                    int outFd = -1) const;
 
  private:
@@ -65,6 +65,6 @@ class Server {
 
 // Serves standard input and standard output; SIGINT and SIGTERM stop it. Writes to a closed
 // standard output must fail rather than raise SIGPIPE.
-std::optional<std::string> ServeStdio(const Server& server);
+std::optional<std::string> serveStdio(const Server& server);
 
 }  // namespace mcp

@@ -23,7 +23,7 @@ json inputSchemaJSON(const std::vector<Parameter>& parameters) {
   json required = json::array();
   for (const auto& p : parameters) {
     properties[p.name] = propertyJSON(p);
-    if (p.required) {
+    if (p.isRequired) {
       required.push_back(p.name);
     }
   }
@@ -39,21 +39,21 @@ json annotationsJSON(const Annotations& a) {
 
 }  // namespace
 
-Parameter Parameter::Required() && {
-  required = true;
+Parameter Parameter::required() && {
+  isRequired = true;
   return std::move(*this);
 }
 
-Parameter Parameter::OneOf(std::vector<std::string> values) && {
+Parameter Parameter::oneOf(std::vector<std::string> values) && {
   enumValues = std::move(values);
   return std::move(*this);
 }
 
-Parameter StringParam(std::string name, std::string description) {
+Parameter stringParam(std::string name, std::string description) {
   return {std::move(name), ParamType::String, std::move(description), false, {}};
 }
 
-Parameter BoolParam(std::string name, std::string description) {
+Parameter boolParam(std::string name, std::string description) {
   return {std::move(name), ParamType::Boolean, std::move(description), false, {}};
 }
 
@@ -64,22 +64,22 @@ Tool::Tool(std::string name, std::string description, std::vector<Parameter> par
       parameters(std::move(parameters)),
       annotations(annotations) {}
 
-json ToolJSON(const Tool& tool) {
+json toolJSON(const Tool& tool) {
   return {{"name", tool.name},
           {"description", tool.description},
           {"inputSchema", inputSchemaJSON(tool.parameters)},
           {"annotations", annotationsJSON(tool.annotations)}};
 }
 
-CallResult TextResult(std::string text) {
+CallResult textResult(std::string text) {
   return {std::move(text), false};
 }
 
-CallResult ErrorResult(std::string text) {
+CallResult errorResult(std::string text) {
   return {std::move(text), true};
 }
 
-json ResultJSON(const CallResult& result) {
+json resultJSON(const CallResult& result) {
   json out = {{"content", json::array({{{"type", "text"}, {"text", result.text}}})}};
   if (result.isError) {
     out["isError"] = true;

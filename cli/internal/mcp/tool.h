@@ -17,17 +17,17 @@ struct Parameter {
   std::string name;
   ParamType type = ParamType::String;
   std::string description;
-  bool required = false;
+  bool isRequired = false;
   std::vector<std::string> enumValues;  // allowed values; empty = any
 
   // Marks it required: listed in the schema's `required`.
-  Parameter Required() &&;
+  Parameter required() &&;
   // Restricts it to the given values.
-  Parameter OneOf(std::vector<std::string> values) &&;
+  Parameter oneOf(std::vector<std::string> values) &&;
 };
 
-Parameter StringParam(std::string name, std::string description);
-Parameter BoolParam(std::string name, std::string description);
+Parameter stringParam(std::string name, std::string description);
+Parameter boolParam(std::string name, std::string description);
 
 // Hints a client may use to decide how carefully to treat a call. The defaults are the values
 // every tool of this program declares: each call may change or delete data in the service.
@@ -49,7 +49,7 @@ struct Tool {
 };
 
 // The declaration as `tools/list` carries it: name, description, inputSchema, annotations.
-json ToolJSON(const Tool& tool);
+json toolJSON(const Tool& tool);
 
 // A call's outcome: one text, flagged when the call failed. A failed tool is a result, never
 // a protocol error.
@@ -58,11 +58,11 @@ struct CallResult {
   bool isError = false;
 };
 
-CallResult TextResult(std::string text);
-CallResult ErrorResult(std::string text);
+CallResult textResult(std::string text);
+CallResult errorResult(std::string text);
 
 // `{"content":[{"type":"text","text":...}]}`, with `"isError":true` only for a failure.
-json ResultJSON(const CallResult& result);
+json resultJSON(const CallResult& result);
 
 // Runs one call. `arguments` is the request's value as received: null when it was left out,
 // possibly not an object. May run on several threads at once.

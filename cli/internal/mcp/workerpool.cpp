@@ -11,16 +11,16 @@ WorkerPool::WorkerPool(size_t threads) {
       threads_.emplace_back([state = state_] { work(state); });
     }
   } catch (...) {
-    Finish();  // no destructor runs after a throwing constructor
+    finish();  // no destructor runs after a throwing constructor
     throw;
   }
 }
 
 WorkerPool::~WorkerPool() {
-  Finish();
+  finish();
 }
 
-void WorkerPool::Submit(std::function<void()> job) {
+void WorkerPool::submit(std::function<void()> job) {
   {
     std::lock_guard lock(state_->mutex);
     state_->queue.push_back(std::move(job));
@@ -28,12 +28,12 @@ void WorkerPool::Submit(std::function<void()> job) {
   state_->wake.notify_one();
 }
 
-void WorkerPool::DropQueued() {
+void WorkerPool::dropQueued() {
   std::lock_guard lock(state_->mutex);
   state_->queue.clear();
 }
 
-void WorkerPool::Finish() {
+void WorkerPool::finish() {
   {
     std::lock_guard lock(state_->mutex);
     state_->finishing = true;
@@ -46,7 +46,7 @@ void WorkerPool::Finish() {
   }
 }
 
-void WorkerPool::Abandon() {
+void WorkerPool::abandon() {
   {
     std::lock_guard lock(state_->mutex);
     state_->queue.clear();

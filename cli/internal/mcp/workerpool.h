@@ -17,19 +17,19 @@ class WorkerPool {
   explicit WorkerPool(size_t threads);
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
-  // Finishes every job (as Finish does), unless the pool was abandoned.
+  // Finishes every job (as `finish` does), unless the pool was abandoned.
   ~WorkerPool();
 
   // Jobs must not throw.
-  void Submit(std::function<void()> job);
+  void submit(std::function<void()> job);
   // Forgets the jobs that have not started yet.
-  void DropQueued();
+  void dropQueued();
   // Runs the remaining jobs to their end and stops the threads; no job may be submitted
   // afterwards.
-  void Finish();
+  void finish();
   // Forgets the jobs that have not started and returns at once: the running ones go on, on
   // threads nobody waits for, which end with them. Such a job must own what it uses.
-  void Abandon();
+  void abandon();
 
  private:
   struct State {

@@ -102,8 +102,8 @@ std::string resolveLocation(const std::string& base, const std::string& location
 const std::vector<std::string>& extraRoots() {
   // Never destroyed: exchanges on abandoned background threads may outlive exit().
   static const auto* roots = new std::vector<std::string>(
-      buildinfo::CABundle().empty() ? std::vector<std::string>()
-                                    : readPemCertificates(std::string(buildinfo::CABundle())));
+      buildinfo::caBundle().empty() ? std::vector<std::string>()
+                                    : readPemCertificates(std::string(buildinfo::caBundle())));
   return *roots;
 }
 

@@ -33,7 +33,7 @@ Built build(const CurlLib& lib) {
   X509_STORE* store = lib.X509_STORE_new();
   if (store == nullptr || !addSystemIssuers(lib, store)) {
     out.error = "cannot set up the system's trusted certificates";
-  } else if (const std::string extra(buildinfo::CABundle());
+  } else if (const std::string extra(buildinfo::caBundle());
              !extra.empty() && lib.X509_STORE_load_file(store, extra.c_str()) != 1) {
     out.error = "cannot read the CA file " + extra;
   } else {

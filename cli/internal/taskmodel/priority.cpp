@@ -36,7 +36,7 @@ std::vector<std::string> priorityNames() {
 
 std::string inPriorityStyle(std::string_view priority, std::string_view text) {
   const Priority* row = findPriority(priority);
-  return row ? row->style->Render(text) : std::string(text);
+  return row ? row->style->render(text) : std::string(text);
 }
 
 std::string nextPriority(const nlohmann::json& task) {

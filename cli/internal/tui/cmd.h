@@ -14,7 +14,7 @@ namespace tui {
 template <class Msg>
 class Cmd {
  public:
-  enum class Kind { kNone, kPerform, kAfter, kBatch, kQuit };
+  enum class Kind { None, Perform, After, Batch, Quit };
   // Work producing at most one message. It gets copies of what it needs, never the model.
   using Work = std::function<std::optional<Msg>()>;
 
@@ -22,17 +22,17 @@ class Cmd {
   Cmd() = default;
 
   // Runs `work` on a thread of its own. An exception it throws ends the program and
-  // reaches the caller of Program::Run.
-  static Cmd Perform(Work work) {
-    Cmd cmd(Kind::kPerform);
+  // reaches the caller of Program::run.
+  static Cmd perform(Work work) {
+    Cmd cmd(Kind::Perform);
     cmd.work_ = std::move(work);
     return cmd;
   }
 
   // Calls `work` on the loop's thread once `delay` has passed (so it must be quick) and
   // delivers its message: a one-shot timer.
-  static Cmd After(std::chrono::milliseconds delay, Work work) {
-    Cmd cmd(Kind::kAfter);
+  static Cmd after(std::chrono::milliseconds delay, Work work) {
+    Cmd cmd(Kind::After);
     cmd.delay_ = delay;
     cmd.work_ = std::move(work);
     return cmd;
@@ -40,21 +40,21 @@ class Cmd {
 
   // Starts every command at once; each delivers its own message. Empty commands are
   // dropped: a batch of one is that command, a batch of none is nothing.
-  static Cmd Batch(std::vector<Cmd> cmds) {
+  static Cmd batch(std::vector<Cmd> cmds) {
     std::erase_if(cmds, [](const Cmd& cmd) { return cmd.empty(); });
     if (cmds.size() <= 1) {
       return cmds.empty() ? Cmd() : std::move(cmds.front());
     }
-    Cmd cmd(Kind::kBatch);
+    Cmd cmd(Kind::Batch);
     cmd.commands_ = std::move(cmds);
     return cmd;
   }
 
   // Ends the program once the current message is handled and drawn.
-  static Cmd Quit() { return Cmd(Kind::kQuit); }
+  static Cmd quit() { return Cmd(Kind::Quit); }
 
   Kind kind() const { return kind_; }
-  bool empty() const { return kind_ == Kind::kNone; }
+  bool empty() const { return kind_ == Kind::None; }
   // The delay of an After command; zero for the others.
   std::chrono::milliseconds delay() const { return delay_; }
   // The members of a Batch; empty for the others.
@@ -66,7 +66,7 @@ class Cmd {
  private:
   explicit Cmd(Kind kind) : kind_(kind) {}
 
-  Kind kind_ = Kind::kNone;
+  Kind kind_ = Kind::None;
   std::chrono::milliseconds delay_{0};
   Work work_;
   std::vector<Cmd> commands_;

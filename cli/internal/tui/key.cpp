@@ -17,19 +17,19 @@ constexpr std::string_view kPasteEnd = "\x1b[201~";
 
 // One decoding step at the start of the input.
 struct Step {
-  enum Kind { kKey, kSkip, kIncomplete } kind;
+  enum Kind { Key, Skip, Incomplete } kind;
   size_t length = 0;
   KeyMsg key;
 };
 
 Step keyStep(size_t length, std::string name, bool paste = false) {
-  return {Step::kKey, length, KeyMsg{std::move(name), paste}};
+  return {Step::Key, length, KeyMsg{std::move(name), paste}};
 }
 Step skipStep(size_t length) {
-  return {Step::kSkip, length, {}};
+  return {Step::Skip, length, {}};
 }
 Step incompleteStep() {
-  return {Step::kIncomplete, 0, {}};
+  return {Step::Incomplete, 0, {}};
 }
 
 bool isContinuation(unsigned char byte) {
@@ -235,11 +235,11 @@ Step parseEscape(std::string_view in) {
   }
   Step inner = parseAt(in.substr(1));
   switch (inner.kind) {
-    case Step::kIncomplete:
+    case Step::Incomplete:
       return inner;
-    case Step::kSkip:
+    case Step::Skip:
       return keyStep(1, "esc");
-    case Step::kKey:
+    case Step::Key:
       break;
   }
   return keyStep(1 + inner.length, "alt+" + inner.key.key);
@@ -293,13 +293,13 @@ DecodedKeys decodeKeys(std::string_view bytes, std::chrono::milliseconds sinceLa
   while (pos < bytes.size()) {
     std::string_view rest = bytes.substr(pos);
     Step step = parseAt(rest);
-    if (step.kind == Step::kIncomplete) {
+    if (step.kind == Step::Incomplete) {
       if (!noMoreComing) {
         break;
       }
       step = flushUnfinished(rest);
     }
-    if (step.kind == Step::kKey) {
+    if (step.kind == Step::Key) {
       decoded.keys.push_back(std::move(step.key));
     }
     pos += step.length;

@@ -63,14 +63,14 @@ std::string roundedBox(std::string_view content, const BoxOptions& options) {
   const int width = options.width > 0 ? options.width : blockWidth(content);
   ui::Style border;
   if (options.borderColour >= 0) {
-    border.Foreground(options.borderColour);
+    border.foreground(options.borderColour);
   }
-  const std::string side = border.Render("│");
-  std::vector<std::string> lines{border.Render("╭" + repeat("─", width) + "╮")};
+  const std::string side = border.render("│");
+  std::vector<std::string> lines{border.render("╭" + repeat("─", width) + "╮")};
   for (const std::string& line : boxLines(content, options, width)) {
     lines.push_back(side + line + side);
   }
-  lines.push_back(border.Render("╰" + repeat("─", width) + "╯"));
+  lines.push_back(border.render("╰" + repeat("─", width) + "╯"));
   return joinLines(lines);
 }
 

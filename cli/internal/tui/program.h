@@ -39,14 +39,14 @@ class Program {
  public:
   using Msg = typename M::Msg;
 
-  // The model stays the caller's; it is changed in place and can be read after Run.
+  // The model stays the caller's; it is changed in place and can be read after `run`.
   explicit Program(M& model, ProgramOptions options = {})
       : model_(model), loop_(options.inputFd, options.outputFd) {}
 
-  // Runs until the model returns Cmd::Quit(). Returns the reason when the terminal cannot
+  // Runs until the model returns Cmd::quit(). Returns the reason when the terminal cannot
   // be used (not a terminal, raw mode refused) or its input ends; the terminal is restored
   // on every way out, including exceptions (which pass through) and crashes.
-  std::optional<std::string> Run() {
+  std::optional<std::string> run() {
     EventLoop::Handlers handlers{
         [this](const KeyMsg& key) { deliver(Msg(key)); },
         [this](const WindowSizeMsg& size) { deliver(Msg(size)); },
@@ -62,17 +62,17 @@ class Program {
 
   void start(const Cmd<Msg>& cmd) {
     switch (cmd.kind()) {
-      case Kind::kNone:
+      case Kind::None:
         return;
-      case Kind::kQuit:
+      case Kind::Quit:
         loop_.quit();
         return;
-      case Kind::kBatch:
+      case Kind::Batch:
         for (const Cmd<Msg>& member : cmd.commands()) {
           start(member);
         }
         return;
-      case Kind::kPerform:
+      case Kind::Perform:
         loop_.spawn([this, cmd]() -> std::function<void()> {
           std::optional<Msg> msg = cmd.run();
           if (!msg) {
@@ -81,7 +81,7 @@ class Program {
           return [this, msg = std::move(*msg)] { deliver(msg); };
         });
         return;
-      case Kind::kAfter:
+      case Kind::After:
         loop_.after(cmd.delay(), [this, cmd] {
           if (std::optional<Msg> msg = cmd.run()) {
             deliver(*msg);

@@ -150,13 +150,13 @@ std::string withCursor(std::string_view text, size_t pos) {
 }
 
 std::string placeholderView(std::string_view placeholder, bool focused) {
-  const ui::Style style = ui::Style().Foreground(kPlaceholderColour);
+  const ui::Style style = ui::Style().foreground(kPlaceholderColour);
   if (!focused || placeholder.empty()) {
-    return style.Render(placeholder);
+    return style.render(placeholder);
   }
   size_t first = nextBoundary(placeholder, 0);
   std::string rest(placeholder.substr(first));
-  return cursorCell(placeholder.substr(0, first)) + (rest.empty() ? "" : style.Render(rest));
+  return cursorCell(placeholder.substr(0, first)) + (rest.empty() ? "" : style.render(rest));
 }
 
 std::string cleanTyped(std::string_view text, bool multiline) {

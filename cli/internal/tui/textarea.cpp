@@ -15,7 +15,7 @@ constexpr int kGutterWidth = 2;
 constexpr int kGutterColour = 240;
 
 std::string gutter() {
-  return ui::Style().Foreground(kGutterColour).Render("│") + " ";
+  return ui::Style().foreground(kGutterColour).render("│") + " ";
 }
 
 }  // namespace
@@ -62,11 +62,11 @@ std::string TextArea::View() const {
   return joinLines(shown);
 }
 
-std::string TextArea::Value() const {
+std::string TextArea::value() const {
   return joinLines(lines_);
 }
 
-void TextArea::SetValue(std::string_view value) {
+void TextArea::setValue(std::string_view value) {
   std::string clean = cleanTyped(value, true);
   lines_ = splitLines(firstChars(clean, charLimit_));
   line_ = lines_.size() - 1;
@@ -74,16 +74,16 @@ void TextArea::SetValue(std::string_view value) {
   keepCursorVisible();
 }
 
-int TextArea::CursorColumn() const {
+int TextArea::cursorColumn() const {
   return charCount(std::string_view(lines_[line_]).substr(0, col_));
 }
 
-void TextArea::SetWidth(int width) {
+void TextArea::setWidth(int width) {
   width_ = std::max(4, width);
   keepCursorVisible();
 }
 
-void TextArea::SetHeight(int height) {
+void TextArea::setHeight(int height) {
   height_ = std::max(1, height);
   keepCursorVisible();
 }
@@ -156,7 +156,7 @@ void TextArea::keepCursorVisible() {
 }
 
 void TextArea::insert(std::string_view text) {
-  int room = charLimit_ - charCount(Value());
+  int room = charLimit_ - charCount(value());
   if (room <= 0) {
     return;
   }
@@ -170,7 +170,7 @@ void TextArea::insert(std::string_view text) {
 }
 
 void TextArea::newLine() {
-  if (charCount(Value()) >= charLimit_) {
+  if (charCount(value()) >= charLimit_) {
     return;
   }
   std::string rest = lines_[line_].substr(col_);

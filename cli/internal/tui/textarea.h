@@ -31,31 +31,31 @@ class TextArea {
   static constexpr int kDefaultWidth = 40;
 
   void Update(const KeyMsg& key);
-  // Exactly Height() lines joined by "\n" (no final line break), each Width() cells wide.
+  // Exactly height() lines joined by "\n" (no final line break), each width() cells wide.
   // While empty, the first row shows the placeholder in colour 240.
   std::string View() const;
 
   // The text, lines joined by "\n".
-  std::string Value() const;
+  std::string value() const;
   // Replaces the text (cut to the limit); the cursor goes to the end.
-  void SetValue(std::string_view value);
+  void setValue(std::string_view value);
   // The cursor: line index, and column in characters from the line's start.
-  int CursorLine() const { return static_cast<int>(line_); }
-  int CursorColumn() const;
+  int cursorLine() const { return static_cast<int>(line_); }
+  int cursorColumn() const;
 
-  void Focus() { focused_ = true; }
-  void Blur() { focused_ = false; }
-  bool Focused() const { return focused_; }
+  void focus() { focused_ = true; }
+  void blur() { focused_ = false; }
+  bool focused() const { return focused_; }
 
   // The whole width in cells, gutter included (at least 4).
-  void SetWidth(int width);
-  int Width() const { return width_; }
+  void setWidth(int width);
+  int width() const { return width_; }
   // Rows shown (at least 1).
-  void SetHeight(int height);
-  int Height() const { return height_; }
+  void setHeight(int height);
+  int height() const { return height_; }
   // At most this many characters (code points), each line break counting as one.
-  void SetCharLimit(int limit) { charLimit_ = limit; }
-  void SetPlaceholder(std::string placeholder) { placeholder_ = std::move(placeholder); }
+  void setCharLimit(int limit) { charLimit_ = limit; }
+  void setPlaceholder(std::string placeholder) { placeholder_ = std::move(placeholder); }
 
  private:
   // One row on screen: bytes [begin, end) of line `line`.

@@ -36,13 +36,13 @@ std::string TextInput::View() const {
   return prompt_ + (focused_ ? withCursor(value_, cursor_) : value_);
 }
 
-void TextInput::SetValue(std::string_view value) {
+void TextInput::setValue(std::string_view value) {
   std::string clean = cleanTyped(value, false);
   value_ = firstChars(clean, charLimit_);
   cursor_ = value_.size();
 }
 
-int TextInput::Cursor() const {
+int TextInput::cursor() const {
   return charCount(std::string_view(value_).substr(0, cursor_));
 }
 

@@ -26,22 +26,22 @@ class TextInput {
   // (focused), or the placeholder in colour 240 while the text is empty.
   std::string View() const;
 
-  const std::string& Value() const { return value_; }
+  const std::string& value() const { return value_; }
   // Replaces the text (line breaks become spaces, cut to the limit); the cursor goes to the
   // end.
-  void SetValue(std::string_view value);
+  void setValue(std::string_view value);
   // The cursor's position in characters from the start.
-  int Cursor() const;
+  int cursor() const;
 
-  void Focus() { focused_ = true; }
-  void Blur() { focused_ = false; }
-  bool Focused() const { return focused_; }
+  void focus() { focused_ = true; }
+  void blur() { focused_ = false; }
+  bool focused() const { return focused_; }
 
-  void SetPlaceholder(std::string placeholder) { placeholder_ = std::move(placeholder); }
-  const std::string& Placeholder() const { return placeholder_; }
-  void SetPrompt(std::string prompt) { prompt_ = std::move(prompt); }
+  void setPlaceholder(std::string placeholder) { placeholder_ = std::move(placeholder); }
+  const std::string& placeholder() const { return placeholder_; }
+  void setPrompt(std::string prompt) { prompt_ = std::move(prompt); }
   // At most this many characters (code points), not bytes.
-  void SetCharLimit(int limit) { charLimit_ = limit; }
+  void setCharLimit(int limit) { charLimit_ = limit; }
 
  private:
   void insert(std::string_view text);

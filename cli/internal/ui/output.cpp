@@ -9,7 +9,7 @@
 
 namespace ui {
 
-int FinishOutput(int status) {
+int finishOutput(int status) {
   errno = 0;
   const bool flushFailed = std::fflush(stdout) != 0;
   const int reason = errno;

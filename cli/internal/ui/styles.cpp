@@ -11,32 +11,32 @@
 
 namespace ui {
 
-Style& Style::Foreground(int colour) {
+Style& Style::foreground(int colour) {
   fg_ = colour;
   return *this;
 }
 
-Style& Style::Background(int colour) {
+Style& Style::background(int colour) {
   bg_ = colour;
   return *this;
 }
 
-Style& Style::Bold() {
+Style& Style::bold() {
   bold_ = true;
   return *this;
 }
 
-Style& Style::Faint() {
+Style& Style::faint() {
   faint_ = true;
   return *this;
 }
 
-Style& Style::Strikethrough() {
+Style& Style::strikethrough() {
   strike_ = true;
   return *this;
 }
 
-Style& Style::Reverse() {
+Style& Style::reverse() {
   reverse_ = true;
   return *this;
 }
@@ -64,7 +64,7 @@ std::string Style::sgr() const {
   return params;
 }
 
-std::string Style::Render(std::string_view text) const {
+std::string Style::render(std::string_view text) const {
   std::string params = sgr();
   if (params.empty() || !colorEnabled()) {
     return std::string(text);
@@ -72,13 +72,13 @@ std::string Style::Render(std::string_view text) const {
   return fmt::format("\x1b[{}m{}\x1b[0m", params, text);
 }
 
-const Style ErrorStyle = Style().Foreground(9);
-const Style SuccessStyle = Style().Foreground(10);
-const Style WarnStyle = Style().Foreground(11);
-const Style InfoStyle = Style().Foreground(14);
-const Style DimStyle = Style().Faint();
-const Style BoldStyle = Style().Bold();
-const Style HighlightStyle = Style().Background(236);
+const Style ErrorStyle = Style().foreground(9);
+const Style SuccessStyle = Style().foreground(10);
+const Style WarnStyle = Style().foreground(11);
+const Style InfoStyle = Style().foreground(14);
+const Style DimStyle = Style().faint();
+const Style BoldStyle = Style().bold();
+const Style HighlightStyle = Style().background(236);
 
 namespace {
 
@@ -136,22 +136,22 @@ bool decideColor(bool stdoutIsTerminal, const char* noColor, const char* clicolo
 void Error(std::string_view message) {
   // The message is often the service's own words.
   writeAll(stderr,
-           fmt::format("{} {}\n", ErrorStyle.Render("Error:"), text::sanitizeLine(message)));
+           fmt::format("{} {}\n", ErrorStyle.render("Error:"), text::sanitizeLine(message)));
 }
 
 void Success(std::string_view message) {
-  writeAll(stdout, SuccessStyle.Render(text::sanitizeLine(message)) + "\n");
+  writeAll(stdout, SuccessStyle.render(text::sanitizeLine(message)) + "\n");
 }
 
 std::string StatusIcon(std::string_view status) {
   if (status == "pending")
     return "○";
   if (status == "in_progress")
-    return WarnStyle.Render("◐");
+    return WarnStyle.render("◐");
   if (status == "on_hold")
-    return InfoStyle.Render("⏸");
+    return InfoStyle.render("⏸");
   if (status == "done")
-    return SuccessStyle.Render("✓");
+    return SuccessStyle.render("✓");
   return "?";
 }
 

@@ -13,13 +13,13 @@ namespace ui {
 // and a reset, only when colour output is on for this process.
 class Style {
  public:
-  Style& Foreground(int colour);
-  Style& Background(int colour);
-  Style& Bold();
-  Style& Faint();
-  Style& Strikethrough();
-  Style& Reverse();
-  std::string Render(std::string_view text) const;
+  Style& foreground(int colour);
+  Style& background(int colour);
+  Style& bold();
+  Style& faint();
+  Style& strikethrough();
+  Style& reverse();
+  std::string render(std::string_view text) const;
   // The SGR parameters, e.g. "1;38;5;9"; empty for a plain style.
   std::string sgr() const;
 
@@ -60,7 +60,7 @@ void Success(std::string_view message);
 // Flushes standard output at the end of a command and gives the process's exit status. When
 // anything written to it failed (a full disk, a closed pipe, a hung-up terminal), a command
 // that succeeded fails after all: one error line and status 1.
-int FinishOutput(int status);
+int finishOutput(int status);
 // The glyph for a task status ("○", "◐", "⏸", "✓", "?"), styled.
 std::string StatusIcon(std::string_view status);
 

@@ -46,7 +46,7 @@ void fitToTerminal(std::vector<int>& widths, int terminalWidth) {
 std::string headerCell(std::string_view header, int width) {
   std::string text = rawWidth(header) > width ? ellipsize(header, width) : std::string(header);
   text += std::string(std::max(0, width - rawWidth(text)), ' ');
-  return " " + BoldStyle.Render(text) + " ";
+  return " " + BoldStyle.render(text) + " ";
 }
 
 std::string bodyCell(std::string_view cell, int width, bool highlighted) {

@@ -171,7 +171,7 @@ std::string padCell(std::string_view text, int width) {
 }
 
 std::string padCellHL(std::string_view text, int width) {
-  return HighlightStyle.Render(padCell(text, width));
+  return HighlightStyle.render(padCell(text, width));
 }
 
 std::string hLine(const std::vector<int>& widths, std::string_view left, std::string_view middle,

@@ -68,13 +68,13 @@ bool before(Date a, Date b) {
 std::string dayCell(Date day, Date cursor, Date today) {
   const std::string number = fmt::format("{:2d}", day.day);
   if (day == cursor) {
-    return ui::Style().Foreground(14).Bold().Reverse().Render(number);
+    return ui::Style().foreground(14).bold().reverse().render(number);
   }
   if (day == today) {
-    return ui::WarnStyle.Render(number);
+    return ui::WarnStyle.render(number);
   }
   if (before(day, today)) {
-    return ui::DimStyle.Render(number);
+    return ui::DimStyle.render(number);
   }
   return number;
 }
@@ -142,8 +142,8 @@ std::string renderCalendar(Date cursor, Date today) {
   const std::string title = fmt::format("{} {}", kMonthNames[cursor.month - 1], cursor.year);
   const int indent = (kTitleWidth - static_cast<int>(title.size())) / 2;
   std::string block =
-      "  " + std::string(static_cast<size_t>(indent), ' ') + ui::BoldStyle.Render(title) + "\n";
-  block += "  " + ui::DimStyle.Render("Mo Tu We Th Fr Sa Su") + "\n";
+      "  " + std::string(static_cast<size_t>(indent), ' ') + ui::BoldStyle.render(title) + "\n";
+  block += "  " + ui::DimStyle.render("Mo Tu We Th Fr Sa Su") + "\n";
   const int lead = leadingCells(cursor.year, cursor.month);
   const int length = daysInMonth(cursor.year, cursor.month);
   block += "  " + std::string(static_cast<size_t>(lead) * 3, ' ');

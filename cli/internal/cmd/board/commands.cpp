@@ -32,19 +32,19 @@ std::string replyTitle(const api::Result& result) {
   return api::str(api::AsMap(result.value), "title");
 }
 
-boardCmd perform(std::function<boardMsg()> work) {
-  return boardCmd::Perform(
-      [work = std::move(work)]() -> std::optional<boardMsg> { return work(); });
+BoardCmd perform(std::function<BoardMsg()> work) {
+  return BoardCmd::perform(
+      [work = std::move(work)]() -> std::optional<BoardMsg> { return work(); });
 }
 
-boardCmd detailLoad(const api::Client& client, const std::string& id, bool background) {
-  return perform([client, id, background]() -> boardMsg {
-    api::Result result = client.Call(api::actions::TaskGet, {{"id", id}});
+BoardCmd detailLoad(const api::Client& client, const std::string& id, bool background) {
+  return perform([client, id, background]() -> BoardMsg {
+    api::Result result = client.Call(api::actions::kTaskGet, {{"id", id}});
     taskDetailMsg msg;
     msg.background = background;
     msg.requestedID = id;
     if (result.ok()) {
-      msg.task = api::AsMap(api::Printable(result.value));
+      msg.task = api::AsMap(api::printable(result.value));
     } else {
       msg.err = result.message();
     }
@@ -54,7 +54,7 @@ boardCmd detailLoad(const api::Client& client, const std::string& id, bool backg
 
 }  // namespace
 
-tasksLoadedMsg fetchTasks(const api::Client& client, const taskQuery& query, bool background) {
+tasksLoadedMsg fetchTasks(const api::Client& client, const TaskQuery& query, bool background) {
   json data = {{"include_done", true}};
   if (!query.project.empty()) {
     data["project"] = query.project;
@@ -64,14 +64,14 @@ tasksLoadedMsg fetchTasks(const api::Client& client, const taskQuery& query, boo
   }
   tasksLoadedMsg msg;
   msg.background = background;
-  api::Result result = client.Call(api::actions::TaskList, data);
+  api::Result result = client.Call(api::actions::kTaskList, data);
   if (!result.ok()) {
     msg.err = result.message();
     return msg;
   }
   // The board shows what it loads; all it sends back are the service's own ids and versions,
   // which hold nothing printing would replace.
-  for (json& task : api::AsSlice(api::Printable(result.value))) {
+  for (json& task : api::AsSlice(api::printable(result.value))) {
     if (task.is_object()) {
       msg.tasks.push_back(std::move(task));
     }
@@ -79,25 +79,25 @@ tasksLoadedMsg fetchTasks(const api::Client& client, const taskQuery& query, boo
   return msg;
 }
 
-boardCmd loadTasks(const api::Client& client, const taskQuery& query) {
-  return perform([client, query]() -> boardMsg { return fetchTasks(client, query, false); });
+BoardCmd loadTasks(const api::Client& client, const TaskQuery& query) {
+  return perform([client, query]() -> BoardMsg { return fetchTasks(client, query, false); });
 }
 
-boardCmd loadTasksBackground(const api::Client& client, const taskQuery& query) {
-  return perform([client, query]() -> boardMsg { return fetchTasks(client, query, true); });
+BoardCmd loadTasksBackground(const api::Client& client, const TaskQuery& query) {
+  return perform([client, query]() -> BoardMsg { return fetchTasks(client, query, true); });
 }
 
-boardCmd loadTaskDetail(const api::Client& client, const std::string& id) {
+BoardCmd loadTaskDetail(const api::Client& client, const std::string& id) {
   return detailLoad(client, id, false);
 }
 
-boardCmd loadTaskDetailBackground(const api::Client& client, const std::string& id) {
+BoardCmd loadTaskDetailBackground(const api::Client& client, const std::string& id) {
   return detailLoad(client, id, true);
 }
 
-boardCmd scheduleRefresh() {
-  return boardCmd::After(kRefreshInterval,
-                         []() -> std::optional<boardMsg> { return refreshTickMsg{}; });
+BoardCmd scheduleRefresh() {
+  return BoardCmd::after(kRefreshInterval,
+                         []() -> std::optional<BoardMsg> { return refreshTickMsg{}; });
 }
 
 std::string boardUpdateNotice(const std::string& current, const std::string& latest,
@@ -112,8 +112,8 @@ std::string boardUpdateNotice(const std::string& current, const std::string& lat
   return fmt::format("Update available: {} → {} — run \"task update\"", current, latest);
 }
 
-boardCmd checkForBoardUpdate(const Deps& deps) {
-  return perform([&deps]() -> boardMsg {
+BoardCmd checkForBoardUpdate(const Deps& deps) {
+  return perform([&deps]() -> BoardMsg {
     std::optional<std::string> latest = latestRelease(deps);
     if (!latest) {
       return updateCheckMsg{};
@@ -123,20 +123,20 @@ boardCmd checkForBoardUpdate(const Deps& deps) {
   });
 }
 
-boardCmd addTask(const api::Client& client, const std::string& title, const std::string& status,
+BoardCmd addTask(const api::Client& client, const std::string& title, const std::string& status,
                  const std::string& project) {
-  return perform([client, title, status, project]() -> boardMsg {
+  return perform([client, title, status, project]() -> BoardMsg {
     json data = {{"title", title}, {"priority", taskmodel::kDefaultPriority}};
     if (!project.empty()) {
       data["project"] = project;
     }
-    api::Result added = client.Call(api::actions::TaskAdd, data);
+    api::Result added = client.Call(api::actions::kTaskAdd, data);
     if (!added.ok()) {
       return failed(added);
     }
     const std::string id = api::str(api::AsMap(added.value), "id");
     if (status != taskmodel::kPending) {
-      api::Result moved = client.Call(api::actions::TaskEdit, {{"id", id}, {"status", status}});
+      api::Result moved = client.Call(api::actions::kTaskEdit, {{"id", id}, {"status", status}});
       if (!moved.ok()) {
         return failed(moved);
       }
@@ -145,53 +145,53 @@ boardCmd addTask(const api::Client& client, const std::string& title, const std:
   });
 }
 
-boardCmd startTask(const api::Client& client, const std::string& id) {
-  return perform([client, id]() -> boardMsg {
+BoardCmd startTask(const api::Client& client, const std::string& id) {
+  return perform([client, id]() -> BoardMsg {
     api::Result result =
-        client.Call(api::actions::TaskEdit, {{"id", id}, {"status", taskmodel::kInProgress}});
+        client.Call(api::actions::kTaskEdit, {{"id", id}, {"status", taskmodel::kInProgress}});
     return result.ok() ? succeeded("Started: " + replyTitle(result)) : failed(result);
   });
 }
 
-boardCmd markDone(const api::Client& client, const std::string& id) {
-  return perform([client, id]() -> boardMsg {
-    api::Result result = client.Call(api::actions::TaskDone, {{"id", id}});
+BoardCmd markDone(const api::Client& client, const std::string& id) {
+  return perform([client, id]() -> BoardMsg {
+    api::Result result = client.Call(api::actions::kTaskDone, {{"id", id}});
     return result.ok() ? succeeded("Done: " + replyTitle(result)) : failed(result);
   });
 }
 
-boardCmd removeTask(const api::Client& client, const std::string& id) {
-  return perform([client, id]() -> boardMsg {
-    api::Result result = client.Call(api::actions::TaskDelete, {{"id", id}});
+BoardCmd removeTask(const api::Client& client, const std::string& id) {
+  return perform([client, id]() -> BoardMsg {
+    api::Result result = client.Call(api::actions::kTaskDelete, {{"id", id}});
     return result.ok() ? succeeded("Removed: " + id) : failed(result);
   });
 }
 
-boardCmd editTask(const api::Client& client, const std::string& id, const std::string& field,
+BoardCmd editTask(const api::Client& client, const std::string& id, const std::string& field,
                   const json& value, const std::optional<json>& version) {
   json data = {{"id", id}, {field, value}};
   if (version) {
     data["version"] = *version;
   }
-  return perform([client, data]() -> boardMsg {
-    api::Result result = client.Call(api::actions::TaskEdit, data);
+  return perform([client, data]() -> BoardMsg {
+    api::Result result = client.Call(api::actions::kTaskEdit, data);
     return result.ok() ? succeeded("Updated: " + replyTitle(result)) : failed(result);
   });
 }
 
-boardCmd editTaskTags(const api::Client& client, const std::string& text, const std::string& id,
+BoardCmd editTaskTags(const api::Client& client, const std::string& text, const std::string& id,
                       const std::optional<json>& version) {
   return editTask(client, id, "tags", taskmodel::splitTags(text), version);
 }
 
-boardCmd loadMembers(const api::Client& client, const std::string& project,
+BoardCmd loadMembers(const api::Client& client, const std::string& project,
                      const std::string& taskID) {
-  return perform([client, project, taskID]() -> boardMsg {
-    api::Result result = client.Call(api::actions::ProjectMembers, {{"id", project}});
+  return perform([client, project, taskID]() -> BoardMsg {
+    api::Result result = client.Call(api::actions::kProjectMembers, {{"id", project}});
     membersLoadedMsg msg;
     msg.requestedID = taskID;
     if (result.ok()) {
-      msg.members = memberRows(api::Printable(result.value));
+      msg.members = memberRows(api::printable(result.value));
     } else {
       msg.err = result.message();
     }

@@ -24,12 +24,12 @@ constexpr int kLabelWidth = 13;
 constexpr int kDescriptionField = 8;
 
 std::string orDash(const std::string& text) {
-  return text.empty() ? ui::DimStyle.Render("-") : text;
+  return text.empty() ? ui::DimStyle.render("-") : text;
 }
 
 std::string statusValue(const std::string& status) {
   const taskmodel::Status* row = taskmodel::findStatus(status);
-  return row && row->detailStyle ? row->detailStyle->Render(status) : status;
+  return row && row->detailStyle ? row->detailStyle->render(status) : status;
 }
 
 std::string priorityValue(const json& task) {
@@ -52,7 +52,7 @@ std::string descriptionPreview(const std::string& description) {
 
 }  // namespace
 
-std::string boardModel::detailFieldValue(const detailField& field) const {
+std::string boardModel::detailFieldValue(const DetailField& field) const {
   const std::string key(field.key);
   const std::string value = heldField(key);
   if (key == "status") {
@@ -79,7 +79,7 @@ std::string boardModel::detailFieldValue(const detailField& field) const {
   return orDash(value);
 }
 
-std::string boardModel::detailFieldHint(const detailField& field) const {
+std::string boardModel::detailFieldHint(const DetailField& field) const {
   std::string_view hint;
   if (field.key == "status") {
     const taskmodel::Status* status = taskmodel::findStatus(heldField("status"));
@@ -87,17 +87,17 @@ std::string boardModel::detailFieldHint(const detailField& field) const {
   } else if (field.key == "priority") {
     hint = "enter: cycle";
   }
-  return hint.empty() ? "" : ui::DimStyle.Render(fmt::format("  {}", hint));
+  return hint.empty() ? "" : ui::DimStyle.render(fmt::format("  {}", hint));
 }
 
 std::string boardModel::viewDetail() const {
-  std::string view = ui::DimStyle.Render("ID: ") + ui::InfoStyle.Render(heldField("id")) + "\n";
-  view += ui::BoldStyle.Render(heldField("title")) + "\n\n";
+  std::string view = ui::DimStyle.render("ID: ") + ui::InfoStyle.render(heldField("id")) + "\n";
+  view += ui::BoldStyle.render(heldField("title")) + "\n\n";
   for (int i = 0; i < static_cast<int>(detailFields.size()); ++i) {
-    const detailField& field = detailFields[i];
-    const std::string mark = i == detail.detailCursor ? ui::InfoStyle.Render("> ") : "  ";
+    const DetailField& field = detailFields[i];
+    const std::string mark = i == detail.detailCursor ? ui::InfoStyle.render("> ") : "  ";
     const std::string label = fmt::format("{:<{}}", std::string(field.label) + ":", kLabelWidth);
-    view += mark + ui::DimStyle.Render(label) + " " + detailFieldValue(field) +
+    view += mark + ui::DimStyle.render(label) + " " + detailFieldValue(field) +
             detailFieldHint(field) + "\n";
   }
   const std::string description = heldField("description");
@@ -108,16 +108,16 @@ std::string boardModel::viewDetail() const {
     }
   }
   const std::string created = heldField("created_at");
-  view += "\n" + ui::DimStyle.Render("  Created: " + (created.empty() ? "N/A" : created)) + "\n";
+  view += "\n" + ui::DimStyle.render("  Created: " + (created.empty() ? "N/A" : created)) + "\n";
   if (!statusMsg.empty()) {
     view += "\n" + statusLine() + "\n";
   }
   if (inputMode == InputMode::DetailEdit) {
     view += "\n" +
-            ui::BoldStyle.Render(fmt::format("Edit {}", detailFields[detail.detailCursor].label)) +
+            ui::BoldStyle.render(fmt::format("Edit {}", detailFields[detail.detailCursor].label)) +
             ": " + input.View() + "\n\n" + helpLine(keysNow()) + "\n";
   } else if (inputMode == InputMode::DetailDesc) {
-    view += "\n" + ui::BoldStyle.Render("Edit Description:") + "\n" + detail.descInput.View() +
+    view += "\n" + ui::BoldStyle.render("Edit Description:") + "\n" + detail.descInput.View() +
             "\n\n" + helpLine(keysNow()) + "\n";
   } else if (inputMode == InputMode::DetailCal) {
     view += viewCalendarPicker();
@@ -131,22 +131,22 @@ std::string boardModel::viewDetail() const {
   return view;
 }
 
-boardCmd boardModel::nextField(const tui::KeyMsg&) {
+BoardCmd boardModel::nextField(const tui::KeyMsg&) {
   const int lastField = static_cast<int>(detailFields.size()) - 1;
   detail.detailCursor = std::min(detail.detailCursor + 1, lastField);
   return {};
 }
 
-boardCmd boardModel::previousField(const tui::KeyMsg&) {
+BoardCmd boardModel::previousField(const tui::KeyMsg&) {
   detail.detailCursor = std::max(detail.detailCursor - 1, 0);
   return {};
 }
 
-boardCmd boardModel::removeHeldTask(const tui::KeyMsg&) {
+BoardCmd boardModel::removeHeldTask(const tui::KeyMsg&) {
   return removeTask(client, heldField("id"));
 }
 
-boardCmd boardModel::backToBoard(const tui::KeyMsg&) {
+BoardCmd boardModel::backToBoard(const tui::KeyMsg&) {
   leaveDetail();
   return {};
 }
@@ -157,8 +157,8 @@ void boardModel::leaveDetail() {
   detail.detailRequest.clear();
 }
 
-boardCmd boardModel::enterDetailField(const tui::KeyMsg&) {
-  const detailField& field = detailFields[detail.detailCursor];
+BoardCmd boardModel::enterDetailField(const tui::KeyMsg&) {
+  const DetailField& field = detailFields[detail.detailCursor];
   const std::string id = heldField("id");
   if (field.key == "status") {
     const taskmodel::Status* status = taskmodel::findStatus(heldField("status"));
@@ -195,29 +195,29 @@ boardCmd boardModel::enterDetailField(const tui::KeyMsg&) {
                     joinTexts(taskmodel::tagsOf(*detail.detailTask), ", "));
   } else {
     inputMode = InputMode::DetailDesc;
-    detail.descInput.SetWidth(std::max(width - 6, 40));
-    detail.descInput.SetValue(heldField("description"));
-    detail.descInput.Focus();
+    detail.descInput.setWidth(std::max(width - 6, 40));
+    detail.descInput.setValue(heldField("description"));
+    detail.descInput.focus();
   }
   return {};
 }
 
 void boardModel::openFieldPrompt(const std::string& placeholder, const std::string& value) {
   inputMode = InputMode::DetailEdit;
-  input.SetPlaceholder(placeholder);
-  input.SetValue(value);
-  input.Focus();
+  input.setPlaceholder(placeholder);
+  input.setValue(value);
+  input.focus();
 }
 
-boardCmd boardModel::saveFieldPrompt(const tui::KeyMsg&) {
-  const std::string text = text::trimSpace(input.Value());
+BoardCmd boardModel::saveFieldPrompt(const tui::KeyMsg&) {
+  const std::string text = text::trimSpace(input.value());
   const std::string id = editTarget;
   const std::string field = editField;
   closePrompt();
   return saveDetailText(id, field, text);
 }
 
-boardCmd boardModel::saveDetailText(const std::string& id, const std::string& field,
+BoardCmd boardModel::saveDetailText(const std::string& id, const std::string& field,
                                     const std::string& text) {
   if (field == "recurrence") {
     const bool clear = text.empty() || taskmodel::asksToClear(field, text);
@@ -242,17 +242,17 @@ boardCmd boardModel::saveDetailText(const std::string& id, const std::string& fi
   return editHeldTask(id, field, text);
 }
 
-boardCmd boardModel::typeInDescription(const tui::KeyMsg& key) {
+BoardCmd boardModel::typeInDescription(const tui::KeyMsg& key) {
   detail.descInput.Update(key);
   return {};
 }
 
-boardCmd boardModel::saveDescription(const tui::KeyMsg&) {
-  const std::string text = text::trimSpace(detail.descInput.Value());
+BoardCmd boardModel::saveDescription(const tui::KeyMsg&) {
+  const std::string text = text::trimSpace(detail.descInput.value());
   return closeAndEdit("description", text.empty() ? std::string(taskmodel::kClear) : text);
 }
 
-boardCmd boardModel::closeAndEdit(const std::string& field, const json& value) {
+BoardCmd boardModel::closeAndEdit(const std::string& field, const json& value) {
   const std::string id = editTarget;
   closePrompt();
   return editHeldTask(id, field, value);

@@ -9,7 +9,7 @@ namespace cmd {
 
 using M = boardModel;
 
-const M::keyMap M::kBoardKeys = {{
+const M::KeyMap M::kBoardKeys = {{
     {{"h", "left"}, "h/l", "column", &M::columnLeft},
     {{"l", "right"}, "", "", &M::columnRight},
     {{"j", "down"}, "j/k", "task", &M::rowDown},
@@ -27,13 +27,13 @@ const M::keyMap M::kBoardKeys = {{
 }};
 
 // add, edit, filter and search: the board's own help line stays below the prompt.
-const M::keyMap M::kBoardPromptKeys = {{
+const M::KeyMap M::kBoardPromptKeys = {{
                                            {{"esc"}, "", "", &M::cancelPrompt},
                                            {{"enter"}, "", "", &M::submitBoardPrompt},
                                        },
                                        &M::typeInInput};
 
-const M::keyMap M::kDetailKeys = {{
+const M::KeyMap M::kDetailKeys = {{
     {{"j", "down"}, "j/k", "navigate", &M::nextField},
     {{"k", "up"}, "", "", &M::previousField},
     {{"enter"}, "enter", "edit", &M::enterDetailField},
@@ -42,19 +42,19 @@ const M::keyMap M::kDetailKeys = {{
     {{"q", "ctrl+c"}, "q", "quit", &M::quit},
 }};
 
-const M::keyMap M::kFieldPromptKeys = {{
+const M::KeyMap M::kFieldPromptKeys = {{
                                            {{"enter"}, "enter", "save", &M::saveFieldPrompt},
                                            {{"esc"}, "esc", "cancel", &M::cancelPrompt},
                                        },
                                        &M::typeInInput};
 
-const M::keyMap M::kDescriptionKeys = {{
+const M::KeyMap M::kDescriptionKeys = {{
                                            {{"ctrl+s"}, "ctrl+s", "save", &M::saveDescription},
                                            {{"esc"}, "esc", "cancel", &M::cancelPrompt},
                                        },
                                        &M::typeInDescription};
 
-const M::keyMap M::kCalendarKeys = {{
+const M::KeyMap M::kCalendarKeys = {{
     {{"left", "right", "up", "down", "h", "l", "k", "j"}, "arrows", "navigate", &M::moveCalendar},
     {{"[", "]"}, "[/]", "month", &M::moveCalendar},
     {{"t"}, "t", "today", &M::calendarToday},
@@ -64,14 +64,14 @@ const M::keyMap M::kCalendarKeys = {{
 }};
 
 // The recurrence and assignee pickers.
-const M::keyMap M::kListPickerKeys = {{
+const M::KeyMap M::kListPickerKeys = {{
     {{"j", "down"}, "j/k", "navigate", &M::listDown},
     {{"k", "up"}, "", "", &M::listUp},
     {{"enter"}, "enter", "select", &M::chooseListRow},
     {{"esc"}, "esc", "cancel", &M::cancelPrompt},
 }};
 
-const M::keyMap& boardModel::keysNow() const {
+const M::KeyMap& boardModel::keysNow() const {
   switch (inputMode) {
     case InputMode::None:
       return detail.detailMode ? kDetailKeys : kBoardKeys;
@@ -93,28 +93,81 @@ const M::keyMap& boardModel::keysNow() const {
   return kBoardKeys;
 }
 
-boardCmd boardModel::pressKey(const tui::KeyMsg& key) {
-  const keyMap& keys = keysNow();
+// A key goes where the design routes it: the detail view's handler while the view is open
+// (which passes it on to the open prompt or picker), the board prompt's while one is open, the
+// board's own keys otherwise. Each handler runs its mode's table.
+BoardCmd boardModel::pressKey(const tui::KeyMsg& key) {
+  if (detail.detailMode) {
+    return handleDetailKey(key);
+  }
+  if (inputMode != InputMode::None) {
+    return handleInput(key);
+  }
+  return runKeys(kBoardKeys, key);
+}
+
+BoardCmd boardModel::handleInput(const tui::KeyMsg& key) {
+  return runKeys(kBoardPromptKeys, key);
+}
+
+BoardCmd boardModel::handleDetailKey(const tui::KeyMsg& key) {
+  switch (inputMode) {
+    case InputMode::None:
+      return runKeys(kDetailKeys, key);
+    case InputMode::DetailDesc:
+      return handleDescInput(key);
+    case InputMode::DetailCal:
+      return handleCalInput(key);
+    case InputMode::DetailRecur:
+      return handleRecurInput(key);
+    case InputMode::DetailMember:
+      return handleMemberInput(key);
+    default:
+      return handleDetailInput(key);
+  }
+}
+
+BoardCmd boardModel::handleDetailInput(const tui::KeyMsg& key) {
+  return runKeys(kFieldPromptKeys, key);
+}
+
+BoardCmd boardModel::handleDescInput(const tui::KeyMsg& key) {
+  return runKeys(kDescriptionKeys, key);
+}
+
+BoardCmd boardModel::handleCalInput(const tui::KeyMsg& key) {
+  return runKeys(kCalendarKeys, key);
+}
+
+BoardCmd boardModel::handleRecurInput(const tui::KeyMsg& key) {
+  return runKeys(kListPickerKeys, key);
+}
+
+BoardCmd boardModel::handleMemberInput(const tui::KeyMsg& key) {
+  return runKeys(kListPickerKeys, key);
+}
+
+BoardCmd boardModel::runKeys(const KeyMap& keys, const tui::KeyMsg& key) {
   if (!key.paste) {
-    for (const keyBinding& binding : keys.bindings) {
+    for (const KeyBinding& binding : keys.bindings) {
       if (std::find(binding.keys.begin(), binding.keys.end(), key.key) != binding.keys.end()) {
         return (this->*binding.run)(key);
       }
     }
   }
-  return keys.other ? (this->*keys.other)(key) : boardCmd();
+  return keys.other ? (this->*keys.other)(key) : BoardCmd();
 }
 
 // Each key name in DimStyle (InfoStyle while lit), a space and its meaning; two spaces apart.
-std::string boardModel::helpLine(const keyMap& keys) const {
+std::string boardModel::helpLine(const KeyMap& keys) const {
   std::string line;
-  for (const keyBinding& binding : keys.bindings) {
+  for (const KeyBinding& binding : keys.bindings) {
     if (binding.helpKey.empty()) {
       continue;
     }
     const bool lit = binding.lit && (this->*binding.lit)();
     line += (line.empty() ? "" : "  ") +
-            (lit ? ui::InfoStyle : ui::DimStyle).Render(binding.helpKey) + " " +
+            (lit ? ui::InfoStyle : ui::DimStyle).render(binding.helpKey) + " " +
             std::string(binding.meaning);
   }
   return line;

@@ -41,37 +41,37 @@ int visibleCards(int height) {
 
 }  // namespace
 
-boardCmd boardModel::columnLeft(const tui::KeyMsg&) {
+BoardCmd boardModel::columnLeft(const tui::KeyMsg&) {
   board.colCursor = std::max(board.colCursor - 1, 0);
   return {};
 }
 
-boardCmd boardModel::columnRight(const tui::KeyMsg&) {
+BoardCmd boardModel::columnRight(const tui::KeyMsg&) {
   board.colCursor = std::min(board.colCursor + 1, taskmodel::kColumnCount - 1);
   return {};
 }
 
-boardCmd boardModel::rowUp(const tui::KeyMsg&) {
+BoardCmd boardModel::rowUp(const tui::KeyMsg&) {
   moveRow(-1);
   return {};
 }
 
-boardCmd boardModel::rowDown(const tui::KeyMsg&) {
+BoardCmd boardModel::rowDown(const tui::KeyMsg&) {
   moveRow(1);
   return {};
 }
 
-boardCmd boardModel::openAddPrompt(const tui::KeyMsg&) {
+BoardCmd boardModel::openAddPrompt(const tui::KeyMsg&) {
   openPrompt(InputMode::Add, "Task title...");
   return {};
 }
 
-boardCmd boardModel::openFilterPrompt(const tui::KeyMsg&) {
+BoardCmd boardModel::openFilterPrompt(const tui::KeyMsg&) {
   openPrompt(InputMode::Filter, "Project filter (blank to clear)...");
   return {};
 }
 
-boardCmd boardModel::searchOrClear(const tui::KeyMsg&) {
+BoardCmd boardModel::searchOrClear(const tui::KeyMsg&) {
   if (board.searchFilter.empty()) {
     openPrompt(InputMode::Search, "Search tasks...");
   } else {
@@ -81,7 +81,7 @@ boardCmd boardModel::searchOrClear(const tui::KeyMsg&) {
   return {};
 }
 
-boardCmd boardModel::toggleMine(const tui::KeyMsg&) {
+BoardCmd boardModel::toggleMine(const tui::KeyMsg&) {
   board.mineFilter = !board.mineFilter;
   board.searchFilter.clear();
   resetCursors();
@@ -91,9 +91,9 @@ boardCmd boardModel::toggleMine(const tui::KeyMsg&) {
   return loadTasks(client, currentQuery());
 }
 
-boardCmd boardModel::quit(const tui::KeyMsg&) {
+BoardCmd boardModel::quit(const tui::KeyMsg&) {
   quitting = true;
-  return boardCmd::Quit();
+  return BoardCmd::quit();
 }
 
 bool boardModel::searching() const {
@@ -104,7 +104,7 @@ bool boardModel::mine() const {
   return board.mineFilter;
 }
 
-boardCmd boardModel::openSelected(const tui::KeyMsg&) {
+BoardCmd boardModel::openSelected(const tui::KeyMsg&) {
   const std::optional<json> task = selectedTask();
   if (!task) {
     return {};
@@ -114,22 +114,22 @@ boardCmd boardModel::openSelected(const tui::KeyMsg&) {
   return loadTaskDetail(client, detail.detailRequest);
 }
 
-boardCmd boardModel::startSelected(const tui::KeyMsg&) {
+BoardCmd boardModel::startSelected(const tui::KeyMsg&) {
   const std::optional<json> task = selectedTask();
-  return task ? startTask(client, api::str(*task, "id")) : boardCmd();
+  return task ? startTask(client, api::str(*task, "id")) : BoardCmd();
 }
 
-boardCmd boardModel::finishSelected(const tui::KeyMsg&) {
+BoardCmd boardModel::finishSelected(const tui::KeyMsg&) {
   const std::optional<json> task = selectedTask();
-  return task ? markDone(client, api::str(*task, "id")) : boardCmd();
+  return task ? markDone(client, api::str(*task, "id")) : BoardCmd();
 }
 
-boardCmd boardModel::removeSelected(const tui::KeyMsg&) {
+BoardCmd boardModel::removeSelected(const tui::KeyMsg&) {
   const std::optional<json> task = selectedTask();
-  return task ? removeTask(client, api::str(*task, "id")) : boardCmd();
+  return task ? removeTask(client, api::str(*task, "id")) : BoardCmd();
 }
 
-boardCmd boardModel::editSelected(const tui::KeyMsg&) {
+BoardCmd boardModel::editSelected(const tui::KeyMsg&) {
   const std::optional<json> task = selectedTask();
   if (task) {
     openPrompt(InputMode::Edit, "Field (title/priority/project/desc)...");
@@ -156,36 +156,36 @@ void boardModel::openPrompt(InputMode mode, const std::string& placeholder) {
   inputMode = mode;
   // A detail the user asked for before turning to the prompt would hide it: drop it.
   detail.detailRequest.clear();
-  input.SetPlaceholder(placeholder);
-  input.SetValue("");
-  input.Focus();
+  input.setPlaceholder(placeholder);
+  input.setValue("");
+  input.focus();
 }
 
 void boardModel::closePrompt() {
   inputMode = InputMode::None;
   editTarget.clear();
   editField.clear();
-  input.Blur();
-  detail.descInput.Blur();
+  input.blur();
+  detail.descInput.blur();
 }
 
-boardCmd boardModel::cancelPrompt(const tui::KeyMsg&) {
+BoardCmd boardModel::cancelPrompt(const tui::KeyMsg&) {
   closePrompt();
   return {};
 }
 
-boardCmd boardModel::typeInInput(const tui::KeyMsg& key) {
+BoardCmd boardModel::typeInInput(const tui::KeyMsg& key) {
   input.Update(key);
   return {};
 }
 
-boardCmd boardModel::submitBoardPrompt(const tui::KeyMsg&) {
-  const std::string text = text::trimSpace(input.Value());
-  input.Blur();
+BoardCmd boardModel::submitBoardPrompt(const tui::KeyMsg&) {
+  const std::string text = text::trimSpace(input.value());
+  input.blur();
   return submitPromptText(text);
 }
 
-boardCmd boardModel::submitPromptText(const std::string& text) {
+BoardCmd boardModel::submitPromptText(const std::string& text) {
   if (inputMode == InputMode::Add) {
     closePrompt();
     if (text.empty()) {
@@ -211,7 +211,7 @@ boardCmd boardModel::submitPromptText(const std::string& text) {
   return submitEdit(text);
 }
 
-boardCmd boardModel::submitEdit(const std::string& text) {
+BoardCmd boardModel::submitEdit(const std::string& text) {
   if (editField.empty()) {
     if (!taskFieldOf(text)) {
       closePrompt();
@@ -220,9 +220,9 @@ boardCmd boardModel::submitEdit(const std::string& text) {
       return {};
     }
     editField = text;
-    input.SetPlaceholder(fmt::format("New {}...", text));
-    input.SetValue("");
-    input.Focus();
+    input.setPlaceholder(fmt::format("New {}...", text));
+    input.setValue("");
+    input.focus();
     return {};
   }
   const std::string id = editTarget;

@@ -10,7 +10,7 @@ namespace cmd {
 namespace {
 
 template <class... Handlers>
-struct overloaded : Handlers... {
+struct Overloaded : Handlers... {
   using Handlers::operator()...;
 };
 
@@ -44,30 +44,30 @@ std::string_view modeName(InputMode mode) {
 
 boardModel newBoardModel(const Deps& deps, const std::string& projectFilter) {
   boardModel m(deps);
-  m.input.SetCharLimit(tui::TextInput::kDefaultCharLimit);
-  m.input.SetPrompt("> ");
-  m.detail.descInput.SetCharLimit(tui::TextArea::kDefaultCharLimit);
-  m.detail.descInput.SetHeight(tui::TextArea::kDefaultHeight);
-  m.detail.descInput.SetPlaceholder("Description...");
+  m.input.setCharLimit(tui::TextInput::kDefaultCharLimit);
+  m.input.setPrompt("> ");
+  m.detail.descInput.setCharLimit(tui::TextArea::kDefaultCharLimit);
+  m.detail.descInput.setHeight(tui::TextArea::kDefaultHeight);
+  m.detail.descInput.setPlaceholder("Description...");
   m.board.projectFilter = projectFilter;
   m.loading = true;
   return m;
 }
 
-boardCmd boardModel::Init() {
-  return boardCmd::Batch(
+BoardCmd boardModel::Init() {
+  return BoardCmd::batch(
       {loadTasks(client, currentQuery()), checkForBoardUpdate(*deps), scheduleRefresh()});
 }
 
-boardCmd boardModel::Update(const Msg& msg) {
+BoardCmd boardModel::Update(const Msg& msg) {
   // The description editor draws a steady cursor and needs no timer messages, so only key
   // presses reach it.
-  return std::visit(overloaded{
+  return std::visit(Overloaded{
                         [this](const tui::KeyMsg& key) { return pressKey(key); },
                         [this](const tui::WindowSizeMsg& size) {
                           width = size.width;
                           height = size.height;
-                          return boardCmd();
+                          return BoardCmd();
                         },
                         [this](const tasksLoadedMsg& m) { return onTasksLoaded(m); },
                         [this](const taskDetailMsg& m) { return onTaskDetail(m); },
@@ -75,16 +75,16 @@ boardCmd boardModel::Update(const Msg& msg) {
                         [this](const membersLoadedMsg& m) { return onMembersLoaded(m); },
                         [this](const updateCheckMsg& m) {
                           updateNotice = m.notice;
-                          return boardCmd();
+                          return BoardCmd();
                         },
                         [this](const refreshTickMsg&) { return onRefreshTick(); },
                     },
                     msg);
 }
 
-columns boardModel::columnTasks() const {
+Columns boardModel::columnTasks() const {
   const std::string search = text::lowerUnicode(board.searchFilter);
-  columns cols;
+  Columns cols;
   for (const json& task : tasks) {
     if (!search.empty() &&
         text::lowerUnicode(api::str(task, "title")).find(search) == std::string::npos) {
@@ -106,15 +106,15 @@ std::optional<json> boardModel::selectedTask() const {
   return column[row];
 }
 
-taskQuery boardModel::currentQuery() const {
-  taskQuery query{board.projectFilter, ""};
+TaskQuery boardModel::currentQuery() const {
+  TaskQuery query{board.projectFilter, ""};
   if (board.mineFilter) {
     query.assignee = deps->config().Email;
   }
   return query;
 }
 
-boardCmd boardModel::onTasksLoaded(const tasksLoadedMsg& msg) {
+BoardCmd boardModel::onTasksLoaded(const tasksLoadedMsg& msg) {
   if (!msg.background) {
     loading = false;
   }
@@ -134,7 +134,7 @@ boardCmd boardModel::onTasksLoaded(const tasksLoadedMsg& msg) {
 }
 
 void boardModel::clampCursors() {
-  const columns cols = columnTasks();
+  const Columns cols = columnTasks();
   for (int i = 0; i < taskmodel::kColumnCount; ++i) {
     const int n = static_cast<int>(cols[i].size());
     if (board.rowCursors[i] >= n) {
@@ -151,7 +151,7 @@ void boardModel::resetCursors() {
   board.scrollOffset.fill(0);
 }
 
-boardCmd boardModel::onTaskDetail(const taskDetailMsg& msg) {
+BoardCmd boardModel::onTaskDetail(const taskDetailMsg& msg) {
   if (msg.background) {
     if (!msg.err && detail.detailMode && detail.detailTask &&
         api::str(*detail.detailTask, "id") == api::str(msg.task, "id")) {
@@ -175,27 +175,27 @@ boardCmd boardModel::onTaskDetail(const taskDetailMsg& msg) {
   return {};
 }
 
-boardCmd boardModel::onActionDone(const actionDoneMsg& msg) {
+BoardCmd boardModel::onActionDone(const actionDoneMsg& msg) {
   statusMsg = msg.msg;
   statusIsError = msg.isErr;
   loading = true;
   if (detail.detailMode && detail.detailTask) {
     detail.detailRequest = api::str(*detail.detailTask, "id");
-    return boardCmd::Batch(
+    return BoardCmd::batch(
         {loadTaskDetail(client, detail.detailRequest), loadTasks(client, currentQuery())});
   }
   return loadTasks(client, currentQuery());
 }
 
-boardCmd boardModel::onRefreshTick() {
+BoardCmd boardModel::onRefreshTick() {
   if (inputMode != InputMode::None || loading) {
     return scheduleRefresh();
   }
   if (detail.detailMode && detail.detailTask) {
-    return boardCmd::Batch({loadTaskDetailBackground(client, api::str(*detail.detailTask, "id")),
+    return BoardCmd::batch({loadTaskDetailBackground(client, api::str(*detail.detailTask, "id")),
                             loadTasksBackground(client, currentQuery()), scheduleRefresh()});
   }
-  return boardCmd::Batch({loadTasksBackground(client, currentQuery()), scheduleRefresh()});
+  return BoardCmd::batch({loadTasksBackground(client, currentQuery()), scheduleRefresh()});
 }
 
 std::optional<json> boardModel::versionFor(const std::string& id) const {
@@ -210,7 +210,7 @@ std::string boardModel::heldField(std::string_view key) const {
   return detail.detailTask ? api::str(*detail.detailTask, std::string(key)) : "";
 }
 
-boardCmd boardModel::editHeldTask(const std::string& id, const std::string& field,
+BoardCmd boardModel::editHeldTask(const std::string& id, const std::string& field,
                                   const json& value) {
   return editTask(client, id, field, value, versionFor(id));
 }

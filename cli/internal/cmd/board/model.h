@@ -64,9 +64,9 @@ struct updateCheckMsg {
 };
 struct refreshTickMsg {};
 
-using boardMsg = std::variant<tui::KeyMsg, tui::WindowSizeMsg, tasksLoadedMsg, taskDetailMsg,
+using BoardMsg = std::variant<tui::KeyMsg, tui::WindowSizeMsg, tasksLoadedMsg, taskDetailMsg,
                               actionDoneMsg, membersLoadedMsg, updateCheckMsg, refreshTickMsg>;
-using boardCmd = tui::Cmd<boardMsg>;
+using BoardCmd = tui::Cmd<BoardMsg>;
 
 // The open prompt or picker (boardModel::inputMode).
 enum class InputMode {
@@ -85,11 +85,11 @@ enum class InputMode {
 std::string_view modeName(InputMode mode);
 
 // Fields of the detail view, in order (detailCursor indexes them).
-struct detailField {
+struct DetailField {
   std::string_view key;
   std::string_view label;
 };
-inline constexpr std::array<detailField, 9> detailFields{{
+inline constexpr std::array<DetailField, 9> detailFields{{
     {"title", "Title"},
     {"status", "Status"},
     {"priority", "Priority"},
@@ -101,11 +101,11 @@ inline constexpr std::array<detailField, 9> detailFields{{
     {"description", "Description"},
 }};
 
-struct recurrenceOption {
+struct RecurrenceOption {
   std::string_view label;
   std::string_view value;  // empty: type an expression instead
 };
-inline constexpr std::array<recurrenceOption, 10> recurrenceOptions{{
+inline constexpr std::array<RecurrenceOption, 10> recurrenceOptions{{
     {"None", "none"},
     {"Daily", "daily"},
     {"Weekly", "weekly"},
@@ -119,26 +119,26 @@ inline constexpr std::array<recurrenceOption, 10> recurrenceOptions{{
 }};
 
 // The list filters a load sends; `assignee` is empty unless only the user's tasks are wanted.
-struct taskQuery {
+struct TaskQuery {
   std::string project;
   std::string assignee;
 };
 
-using columns = std::array<std::vector<json>, taskmodel::kColumnCount>;
+using Columns = std::array<std::vector<json>, taskmodel::kColumnCount>;
 
 class boardModel {
  public:
-  using Msg = boardMsg;
+  using Msg = BoardMsg;
 
   // The client is made once, from `deps`, which must outlive the model and its commands.
   explicit boardModel(const Deps& deps) : deps(&deps), client(deps.newClient()) {}
 
-  boardCmd Init();
-  boardCmd Update(const Msg& msg);
+  BoardCmd Init();
+  BoardCmd Update(const Msg& msg);
   std::string View() const;
 
   // Pending, In Progress and On Hold tasks, narrowed by the search text.
-  columns columnTasks() const;
+  Columns columnTasks() const;
   // The task under the cursor; nullopt when the current column has none there.
   std::optional<json> selectedTask() const;
 
@@ -159,7 +159,7 @@ class boardModel {
   std::string updateNotice;
 
   // The three columns and what narrows them.
-  struct boardState {
+  struct BoardState {
     std::string projectFilter;
     bool mineFilter = false;
     std::string searchFilter;
@@ -169,7 +169,7 @@ class boardModel {
   } board;
 
   // The detail view of one task.
-  struct detailState {
+  struct DetailState {
     bool detailMode = false;
     std::optional<json> detailTask;
     int detailCursor = 0;
@@ -180,7 +180,7 @@ class boardModel {
   } detail;
 
   // The detail view's pickers.
-  struct pickerState {
+  struct PickerState {
     int calYear = 0;
     int calMonth = 0;
     int calDay = 0;
@@ -194,99 +194,107 @@ class boardModel {
                            int available) const;
   std::string renderCard(const json& task, int columnWidth, bool selected) const;
   std::string viewDetail() const;
-  std::string detailFieldValue(const detailField& field) const;
-  std::string detailFieldHint(const detailField& field) const;
+  std::string detailFieldValue(const DetailField& field) const;
+  std::string detailFieldHint(const DetailField& field) const;
   std::string statusLine() const;
 
  private:
   // Messages (board_model.cpp).
-  boardCmd onTasksLoaded(const tasksLoadedMsg& msg);
-  boardCmd onTaskDetail(const taskDetailMsg& msg);
-  boardCmd onActionDone(const actionDoneMsg& msg);
-  boardCmd onRefreshTick();
+  BoardCmd onTasksLoaded(const tasksLoadedMsg& msg);
+  BoardCmd onTaskDetail(const taskDetailMsg& msg);
+  BoardCmd onActionDone(const actionDoneMsg& msg);
+  BoardCmd onRefreshTick();
   void clampCursors();
   void resetCursors();
-  taskQuery currentQuery() const;
+  TaskQuery currentQuery() const;
 
   // Keys (keymap.cpp): the bindings of the open mode run the key, and draw its help line.
-  using KeyAction = boardCmd (boardModel::*)(const tui::KeyMsg& key);
-  struct keyBinding {
+  using KeyAction = BoardCmd (boardModel::*)(const tui::KeyMsg& key);
+  struct KeyBinding {
     std::vector<std::string_view> keys;
     std::string_view helpKey;  // "" when the help line leaves it out
     std::string_view meaning;
     KeyAction run;
     bool (boardModel::*lit)() const = nullptr;  // the key in InfoStyle rather than DimStyle
   };
-  struct keyMap {
-    std::vector<keyBinding> bindings;
+  struct KeyMap {
+    std::vector<KeyBinding> bindings;
     KeyAction other = nullptr;  // a key no binding names (a text widget takes it)
   };
-  static const keyMap kBoardKeys, kBoardPromptKeys, kDetailKeys, kFieldPromptKeys, kDescriptionKeys,
+  static const KeyMap kBoardKeys, kBoardPromptKeys, kDetailKeys, kFieldPromptKeys, kDescriptionKeys,
       kCalendarKeys, kListPickerKeys;
-  const keyMap& keysNow() const;
-  boardCmd pressKey(const tui::KeyMsg& key);
-  std::string helpLine(const keyMap& keys) const;
+  const KeyMap& keysNow() const;  // the open mode's table, for its help line
+  BoardCmd pressKey(const tui::KeyMsg& key);
+  BoardCmd handleInput(const tui::KeyMsg& key);
+  BoardCmd handleDetailKey(const tui::KeyMsg& key);
+  BoardCmd handleDetailInput(const tui::KeyMsg& key);
+  BoardCmd handleDescInput(const tui::KeyMsg& key);
+  BoardCmd handleCalInput(const tui::KeyMsg& key);
+  BoardCmd handleRecurInput(const tui::KeyMsg& key);
+  BoardCmd handleMemberInput(const tui::KeyMsg& key);
+  BoardCmd runKeys(const KeyMap& keys, const tui::KeyMsg& key);
+  std::string helpLine(const KeyMap& keys) const;
 
   // Board keys and prompts (keys.cpp).
-  boardCmd columnLeft(const tui::KeyMsg&);
-  boardCmd columnRight(const tui::KeyMsg&);
-  boardCmd rowUp(const tui::KeyMsg&);
-  boardCmd rowDown(const tui::KeyMsg&);
-  boardCmd openAddPrompt(const tui::KeyMsg&);
-  boardCmd openFilterPrompt(const tui::KeyMsg&);
-  boardCmd searchOrClear(const tui::KeyMsg&);
-  boardCmd toggleMine(const tui::KeyMsg&);
-  boardCmd quit(const tui::KeyMsg&);
-  boardCmd openSelected(const tui::KeyMsg&);
-  boardCmd startSelected(const tui::KeyMsg&);
-  boardCmd finishSelected(const tui::KeyMsg&);
-  boardCmd removeSelected(const tui::KeyMsg&);
-  boardCmd editSelected(const tui::KeyMsg&);
+  BoardCmd columnLeft(const tui::KeyMsg&);
+  BoardCmd columnRight(const tui::KeyMsg&);
+  BoardCmd rowUp(const tui::KeyMsg&);
+  BoardCmd rowDown(const tui::KeyMsg&);
+  BoardCmd openAddPrompt(const tui::KeyMsg&);
+  BoardCmd openFilterPrompt(const tui::KeyMsg&);
+  BoardCmd searchOrClear(const tui::KeyMsg&);
+  BoardCmd toggleMine(const tui::KeyMsg&);
+  BoardCmd quit(const tui::KeyMsg&);
+  BoardCmd openSelected(const tui::KeyMsg&);
+  BoardCmd startSelected(const tui::KeyMsg&);
+  BoardCmd finishSelected(const tui::KeyMsg&);
+  BoardCmd removeSelected(const tui::KeyMsg&);
+  BoardCmd editSelected(const tui::KeyMsg&);
   bool searching() const;
   bool mine() const;
-  boardCmd cancelPrompt(const tui::KeyMsg&);
-  boardCmd typeInInput(const tui::KeyMsg& key);
-  boardCmd submitBoardPrompt(const tui::KeyMsg&);
-  boardCmd submitPromptText(const std::string& text);
-  boardCmd submitEdit(const std::string& text);
+  BoardCmd cancelPrompt(const tui::KeyMsg&);
+  BoardCmd typeInInput(const tui::KeyMsg& key);
+  BoardCmd submitBoardPrompt(const tui::KeyMsg&);
+  BoardCmd submitPromptText(const std::string& text);
+  BoardCmd submitEdit(const std::string& text);
   void moveRow(int delta);
   void openPrompt(InputMode mode, const std::string& placeholder);
   void closePrompt();
 
   // Detail view (detail.cpp).
-  boardCmd nextField(const tui::KeyMsg&);
-  boardCmd previousField(const tui::KeyMsg&);
-  boardCmd enterDetailField(const tui::KeyMsg&);
-  boardCmd removeHeldTask(const tui::KeyMsg&);
-  boardCmd backToBoard(const tui::KeyMsg&);
-  boardCmd saveFieldPrompt(const tui::KeyMsg&);
-  boardCmd saveDetailText(const std::string& id, const std::string& field, const std::string& text);
-  boardCmd typeInDescription(const tui::KeyMsg& key);
-  boardCmd saveDescription(const tui::KeyMsg&);
+  BoardCmd nextField(const tui::KeyMsg&);
+  BoardCmd previousField(const tui::KeyMsg&);
+  BoardCmd enterDetailField(const tui::KeyMsg&);
+  BoardCmd removeHeldTask(const tui::KeyMsg&);
+  BoardCmd backToBoard(const tui::KeyMsg&);
+  BoardCmd saveFieldPrompt(const tui::KeyMsg&);
+  BoardCmd saveDetailText(const std::string& id, const std::string& field, const std::string& text);
+  BoardCmd typeInDescription(const tui::KeyMsg& key);
+  BoardCmd saveDescription(const tui::KeyMsg&);
   void openFieldPrompt(const std::string& placeholder, const std::string& value);
   // Closes the open prompt or picker and sends its task's field.
-  boardCmd closeAndEdit(const std::string& field, const json& value);
+  BoardCmd closeAndEdit(const std::string& field, const json& value);
   void leaveDetail();
 
   // Pickers (pickers.cpp).
   void openCalendar();
   void openRecurrence();
-  boardCmd onMembersLoaded(const membersLoadedMsg& msg);
-  boardCmd moveCalendar(const tui::KeyMsg& key);
-  boardCmd calendarToday(const tui::KeyMsg&);
-  boardCmd chooseDate(const tui::KeyMsg&);
-  boardCmd clearDate(const tui::KeyMsg&);
+  BoardCmd onMembersLoaded(const membersLoadedMsg& msg);
+  BoardCmd moveCalendar(const tui::KeyMsg& key);
+  BoardCmd calendarToday(const tui::KeyMsg&);
+  BoardCmd chooseDate(const tui::KeyMsg&);
+  BoardCmd clearDate(const tui::KeyMsg&);
   // The recurrence or assignee picker: its cursor and how many rows it has.
   std::pair<int&, int> listCursor();
-  boardCmd listDown(const tui::KeyMsg&);
-  boardCmd listUp(const tui::KeyMsg&);
-  boardCmd chooseListRow(const tui::KeyMsg&);
+  BoardCmd listDown(const tui::KeyMsg&);
+  BoardCmd listUp(const tui::KeyMsg&);
+  BoardCmd chooseListRow(const tui::KeyMsg&);
   std::string viewCalendarPicker() const;
   std::string viewRecurrencePicker() const;
   std::string viewMemberPicker() const;
 
   // Starts task.edit of the field, with the held record's version when it is that task.
-  boardCmd editHeldTask(const std::string& id, const std::string& field, const json& value);
+  BoardCmd editHeldTask(const std::string& id, const std::string& field, const json& value);
   std::optional<json> versionFor(const std::string& id) const;
   std::string heldField(std::string_view key) const;
 };
@@ -296,23 +304,23 @@ boardModel newBoardModel(const Deps& deps, const std::string& projectFilter);
 
 // --- Background commands (board_commands.cpp). Each gets copies of what it needs. ---
 
-tasksLoadedMsg fetchTasks(const api::Client& client, const taskQuery& query, bool background);
-boardCmd loadTasks(const api::Client& client, const taskQuery& query);
-boardCmd loadTasksBackground(const api::Client& client, const taskQuery& query);
-boardCmd loadTaskDetail(const api::Client& client, const std::string& id);
-boardCmd loadTaskDetailBackground(const api::Client& client, const std::string& id);
-boardCmd scheduleRefresh();
-boardCmd checkForBoardUpdate(const Deps& deps);
-boardCmd addTask(const api::Client& client, const std::string& title, const std::string& status,
+tasksLoadedMsg fetchTasks(const api::Client& client, const TaskQuery& query, bool background);
+BoardCmd loadTasks(const api::Client& client, const TaskQuery& query);
+BoardCmd loadTasksBackground(const api::Client& client, const TaskQuery& query);
+BoardCmd loadTaskDetail(const api::Client& client, const std::string& id);
+BoardCmd loadTaskDetailBackground(const api::Client& client, const std::string& id);
+BoardCmd scheduleRefresh();
+BoardCmd checkForBoardUpdate(const Deps& deps);
+BoardCmd addTask(const api::Client& client, const std::string& title, const std::string& status,
                  const std::string& project);
-boardCmd startTask(const api::Client& client, const std::string& id);
-boardCmd markDone(const api::Client& client, const std::string& id);
-boardCmd removeTask(const api::Client& client, const std::string& id);
-boardCmd editTask(const api::Client& client, const std::string& id, const std::string& field,
+BoardCmd startTask(const api::Client& client, const std::string& id);
+BoardCmd markDone(const api::Client& client, const std::string& id);
+BoardCmd removeTask(const api::Client& client, const std::string& id);
+BoardCmd editTask(const api::Client& client, const std::string& id, const std::string& field,
                   const json& value, const std::optional<json>& version);
-boardCmd editTaskTags(const api::Client& client, const std::string& text, const std::string& id,
+BoardCmd editTaskTags(const api::Client& client, const std::string& text, const std::string& id,
                       const std::optional<json>& version);
-boardCmd loadMembers(const api::Client& client, const std::string& project,
+BoardCmd loadMembers(const api::Client& client, const std::string& project,
                      const std::string& taskID);
 
 // --- Pure pieces shared by the board's files ---

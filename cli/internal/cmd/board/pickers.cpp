@@ -13,11 +13,11 @@ namespace cmd {
 namespace {
 
 std::string cursorMark(bool on) {
-  return on ? ui::InfoStyle.Render("> ") : "  ";
+  return on ? ui::InfoStyle.render("> ") : "  ";
 }
 
 std::string currentMark(bool on) {
-  return on ? ui::DimStyle.Render(" (current)") : "";
+  return on ? ui::DimStyle.render(" (current)") : "";
 }
 
 }  // namespace
@@ -67,7 +67,7 @@ void boardModel::openRecurrence() {
   }
 }
 
-boardCmd boardModel::onMembersLoaded(const membersLoadedMsg& msg) {
+BoardCmd boardModel::onMembersLoaded(const membersLoadedMsg& msg) {
   loading = false;
   // Dropped when the user has left the task, or turned to another field, meanwhile.
   if (!detail.detailMode || inputMode != InputMode::None || heldField("id") != msg.requestedID ||
@@ -90,7 +90,7 @@ boardCmd boardModel::onMembersLoaded(const membersLoadedMsg& msg) {
   return {};
 }
 
-boardCmd boardModel::moveCalendar(const tui::KeyMsg& key) {
+BoardCmd boardModel::moveCalendar(const tui::KeyMsg& key) {
   const dates::Date cursor{picker.calYear, picker.calMonth, picker.calDay};
   if (std::optional<dates::Date> moved = calendarMove(cursor, key.key)) {
     picker.calYear = moved->year;
@@ -100,7 +100,7 @@ boardCmd boardModel::moveCalendar(const tui::KeyMsg& key) {
   return {};
 }
 
-boardCmd boardModel::calendarToday(const tui::KeyMsg&) {
+BoardCmd boardModel::calendarToday(const tui::KeyMsg&) {
   const dates::Date today = deps->today();
   picker.calYear = today.year;
   picker.calMonth = today.month;
@@ -108,11 +108,11 @@ boardCmd boardModel::calendarToday(const tui::KeyMsg&) {
   return {};
 }
 
-boardCmd boardModel::chooseDate(const tui::KeyMsg&) {
+BoardCmd boardModel::chooseDate(const tui::KeyMsg&) {
   return closeAndEdit("due_date", isoDate({picker.calYear, picker.calMonth, picker.calDay}));
 }
 
-boardCmd boardModel::clearDate(const tui::KeyMsg&) {
+BoardCmd boardModel::clearDate(const tui::KeyMsg&) {
   return closeAndEdit("due_date", taskmodel::kClear);
 }
 
@@ -123,21 +123,21 @@ std::pair<int&, int> boardModel::listCursor() {
   return {picker.memberCursor, static_cast<int>(picker.memberOptions.size())};
 }
 
-boardCmd boardModel::listDown(const tui::KeyMsg&) {
+BoardCmd boardModel::listDown(const tui::KeyMsg&) {
   auto [cursor, rows] = listCursor();
   cursor = std::min(cursor + 1, rows - 1);
   return {};
 }
 
-boardCmd boardModel::listUp(const tui::KeyMsg&) {
+BoardCmd boardModel::listUp(const tui::KeyMsg&) {
   auto [cursor, rows] = listCursor();
   cursor = std::max(cursor - 1, 0);
   return {};
 }
 
-boardCmd boardModel::chooseListRow(const tui::KeyMsg&) {
+BoardCmd boardModel::chooseListRow(const tui::KeyMsg&) {
   if (inputMode == InputMode::DetailRecur) {
-    const recurrenceOption& option = recurrenceOptions[picker.recurrCursor];
+    const RecurrenceOption& option = recurrenceOptions[picker.recurrCursor];
     if (option.value.empty()) {
       openFieldPrompt("Recurrence (e.g. every 5 days)...", "");
       return {};
@@ -156,15 +156,15 @@ boardCmd boardModel::chooseListRow(const tui::KeyMsg&) {
 std::string boardModel::viewCalendarPicker() const {
   const dates::Date cursor{picker.calYear, picker.calMonth, picker.calDay};
   return "\n" + renderCalendar(cursor, deps->today()) + "\n  " +
-         ui::BoldStyle.Render("Selected: ") + ui::InfoStyle.Render(isoDate(cursor)) + "\n\n" +
+         ui::BoldStyle.render("Selected: ") + ui::InfoStyle.render(isoDate(cursor)) + "\n\n" +
          helpLine(kCalendarKeys) + "\n";
 }
 
 std::string boardModel::viewRecurrencePicker() const {
   const std::string current = heldField("recurrence");
-  std::string view = "\n" + ui::BoldStyle.Render("Recurrence:") + "\n";
+  std::string view = "\n" + ui::BoldStyle.render("Recurrence:") + "\n";
   for (int i = 0; i < static_cast<int>(recurrenceOptions.size()); ++i) {
-    const recurrenceOption& option = recurrenceOptions[i];
+    const RecurrenceOption& option = recurrenceOptions[i];
     const bool isCurrent =
         !option.value.empty() && option.value != "none" && option.value == current;
     view += cursorMark(i == picker.recurrCursor) + std::string(option.label) +
@@ -175,7 +175,7 @@ std::string boardModel::viewRecurrencePicker() const {
 
 std::string boardModel::viewMemberPicker() const {
   const std::string current = heldField("assignee");
-  std::string view = "\n" + ui::BoldStyle.Render("Assignee:") + "\n";
+  std::string view = "\n" + ui::BoldStyle.render("Assignee:") + "\n";
   for (int i = 0; i < static_cast<int>(picker.memberOptions.size()); ++i) {
     const memberOption& option = picker.memberOptions[i];
     const bool isCurrent = option.kind == "member" && option.email == current;

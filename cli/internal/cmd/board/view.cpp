@@ -40,22 +40,22 @@ std::string countsLine(const std::vector<json>& tasks) {
       byPriority[i] += priority == taskmodel::kPriorities[i].wire;
     }
   }
-  std::string line = fmt::format("{} {}  {} {}", ui::DimStyle.Render("active:"), active,
-                                 ui::DimStyle.Render("done:"), done);
+  std::string line = fmt::format("{} {}  {} {}", ui::DimStyle.render("active:"), active,
+                                 ui::DimStyle.render("done:"), done);
   for (size_t i = 0; i < byPriority.size(); ++i) {
     const taskmodel::Priority& priority = taskmodel::kPriorities[i];
-    line += "  " + priority.style->Render(fmt::format("{}:{}", priority.countLabel, byPriority[i]));
+    line += "  " + priority.style->render(fmt::format("{}:{}", priority.countLabel, byPriority[i]));
   }
   return line;
 }
 
 std::string headerLine(const std::string& project, const std::string& search) {
-  std::string line = ui::BoldStyle.Render("Task Board");
+  std::string line = ui::BoldStyle.render("Task Board");
   if (!project.empty()) {
-    line += "  " + ui::DimStyle.Render("project: " + project);
+    line += "  " + ui::DimStyle.render("project: " + project);
   }
   if (!search.empty()) {
-    line += "  " + ui::DimStyle.Render("search: " + search);
+    line += "  " + ui::DimStyle.render("search: " + search);
   }
   return line;
 }
@@ -119,7 +119,7 @@ std::string joinTexts(const std::vector<std::string>& items, std::string_view se
 // The outcome often quotes the service (its error, a task's title).
 std::string boardModel::statusLine() const {
   const std::string shown = text::sanitizeLine(statusMsg);
-  return statusIsError ? ui::ErrorStyle.Render("Error: " + shown) : ui::SuccessStyle.Render(shown);
+  return statusIsError ? ui::ErrorStyle.render("Error: " + shown) : ui::SuccessStyle.render(shown);
 }
 
 std::string boardModel::View() const {
@@ -137,9 +137,9 @@ std::string boardModel::View() const {
   std::string view = headerLine(board.projectFilter, board.searchFilter) + "\n";
   view += countsLine(tasks) + "\n\n";
   if (loading) {
-    view += ui::DimStyle.Render("Loading...") + "\n";
+    view += ui::DimStyle.render("Loading...") + "\n";
   } else {
-    const columns cols = columnTasks();
+    const Columns cols = columnTasks();
     std::vector<std::string> blocks;
     int tallest = 0;
     for (int i = 0; i < taskmodel::kColumnCount; ++i) {
@@ -147,7 +147,7 @@ std::string boardModel::View() const {
       tallest = std::max(tallest, static_cast<int>(tui::splitLines(blocks.back()).size()));
     }
     const std::string separator = tui::joinLines(
-        std::vector<std::string>(tallest, " " + ui::Style().Foreground(kGrey).Render("│") + " "));
+        std::vector<std::string>(tallest, " " + ui::Style().foreground(kGrey).render("│") + " "));
     const std::string joinedColumns =
         tui::joinHorizontal({blocks[0], separator, blocks[1], separator, blocks[2]});
     view += tui::roundedBox(joinedColumns, {.borderColour = kGrey}) + "\n";
@@ -158,11 +158,11 @@ std::string boardModel::View() const {
   }
   if (inputMode != InputMode::None) {
     view +=
-        "\n" + ui::BoldStyle.Render(promptLabel(inputMode, editField)) + ": " + input.View() + "\n";
+        "\n" + ui::BoldStyle.render(promptLabel(inputMode, editField)) + ": " + input.View() + "\n";
   }
   view += "\n" + helpLine(kBoardKeys) + "\n";
   if (!updateNotice.empty()) {
-    view += ui::WarnStyle.Render(text::sanitizeLine(updateNotice)) + "\n";  // quotes the manifest
+    view += ui::WarnStyle.render(text::sanitizeLine(updateNotice)) + "\n";  // quotes the manifest
   }
   return view;
 }
@@ -170,12 +170,12 @@ std::string boardModel::View() const {
 std::string boardModel::renderColumn(int index, const std::vector<json>& list, int columnWidth,
                                      int available) const {
   const int n = static_cast<int>(list.size());
-  const std::string marker = index == board.colCursor ? ui::InfoStyle.Render("▸") : " ";
+  const std::string marker = index == board.colCursor ? ui::InfoStyle.render("▸") : " ";
   std::vector<std::string> lines{tui::padRight(
       fmt::format("{} {} ({})", marker, taskmodel::statusInColumn(index).columnTitle, n),
       columnWidth)};
   if (n == 0) {
-    lines.push_back(ui::DimStyle.Render("  No tasks"));
+    lines.push_back(ui::DimStyle.render("  No tasks"));
     return tui::joinLines(lines);
   }
   const int offset = board.scrollOffset[index];
@@ -185,14 +185,14 @@ std::string boardModel::renderColumn(int index, const std::vector<json>& list, i
     last = std::min(n, offset + std::max((room - 1) / kCardLines, 1));
   }
   if (offset > 0) {
-    lines.push_back(ui::DimStyle.Render(fmt::format("  ↑ {} more", offset)));
+    lines.push_back(ui::DimStyle.render(fmt::format("  ↑ {} more", offset)));
   }
   for (int card = offset; card < last; ++card) {
     const bool selected = index == board.colCursor && card == board.rowCursors[index];
     lines.push_back(renderCard(list[card], columnWidth, selected));
   }
   if (last < n) {
-    lines.push_back(ui::DimStyle.Render(fmt::format("  ↓ {} more", n - last)));
+    lines.push_back(ui::DimStyle.render(fmt::format("  ↓ {} more", n - last)));
   }
   return tui::joinLines(lines);
 }

@@ -86,7 +86,7 @@ std::optional<versionInfo> decodeManifest(const std::string& body) {
 ManifestReply requestManifest(const net::Transport& transport, std::chrono::milliseconds timeout) {
   net::Request req;
   req.method = "GET";
-  req.url = std::string(buildinfo::ManifestURL());
+  req.url = std::string(buildinfo::manifestURL());
   req.timeout = timeout;
   net::Response resp = transport.send(req);
   ManifestReply reply;

@@ -37,7 +37,7 @@ std::optional<std::string> latestRelease(const Deps& deps) {
 void checkForUpdates(const Deps& deps) {
   auto latest = latestRelease(deps);
   if (latest && !latest->empty() && versions::compareVersions(*latest, versions::Version()) == 1) {
-    pendingNotice = ui::WarnStyle.Render(
+    pendingNotice = ui::WarnStyle.render(
         fmt::format("\nUpdate available: {} → {} — run \"task update\" to upgrade",
                     versions::Version(), text::sanitizeLine(*latest)));
   }

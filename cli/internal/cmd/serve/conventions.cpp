@@ -39,7 +39,7 @@ int ToolArgs::copyTexts(const std::vector<std::string>& names, json& data) const
 MCPTool checkedTool(mcp::Tool tool, CheckedRun run, const std::string& missingMessage) {
   std::vector<std::string> required;
   for (const auto& p : tool.parameters) {
-    if (p.required) {
+    if (p.isRequired) {
       required.push_back(p.name);
     }
   }
@@ -49,7 +49,7 @@ MCPTool checkedTool(mcp::Tool tool, CheckedRun run, const std::string& missingMe
             for (const auto& name : required) {
               auto value = args.text(name);
               if (!value) {
-                return mcp::ErrorResult(missingMessage.empty() ? name + " is required"
+                return mcp::errorResult(missingMessage.empty() ? name + " is required"
                                                                : missingMessage);
               }
               values.push_back(*value);
@@ -62,9 +62,9 @@ mcp::CallResult callAction(const Deps& deps, const std::string& action, const js
                            const std::function<std::string(const json&)>& format) {
   api::Result result = deps.newClient().Call(action, data);
   if (!result.ok()) {
-    return mcp::ErrorResult(result.message());
+    return mcp::errorResult(result.message());
   }
-  return mcp::TextResult(format(result.value));
+  return mcp::textResult(format(result.value));
 }
 
 json fieldOf(const json& record, const std::string& key) {

@@ -23,19 +23,19 @@ UploadPolicy requestedUploads() {
   return {true, config::configFile()};
 }
 
-using mcp::StringParam;
+using mcp::stringParam;
 
 const char* const kNeedFileId = "task_id and file_id are required";
 
 mcp::Parameter taskIdParam() {
-  return StringParam("task_id", "Task ID").Required();
+  return stringParam("task_id", "Task ID").required();
 }
 
 // get_file_url, download_file and delete_file: a task and one of its files.
 mcp::Tool fileTool(const std::string& name, const std::string& description,
                    const std::string& fileIdDescription) {
   return mcp::Tool(name, description,
-                   {taskIdParam(), StringParam("file_id", fileIdDescription).Required()});
+                   {taskIdParam(), stringParam("file_id", fileIdDescription).required()});
 }
 
 json fileRef(const std::string& taskId, const std::string& fileId) {
@@ -44,19 +44,19 @@ json fileRef(const std::string& taskId, const std::string& fileId) {
 
 // Fetches the file behind the storage URL into the temporary directory.
 mcp::CallResult download(const Deps& deps, const std::string& taskId, const std::string& fileId) {
-  api::Result link = deps.newClient().Call(api::actions::FileURL, fileRef(taskId, fileId));
+  api::Result link = deps.newClient().Call(api::actions::kFileURL, fileRef(taskId, fileId));
   if (!link.ok()) {
-    return mcp::ErrorResult(link.message());
+    return mcp::errorResult(link.message());
   }
   std::string url = api::str(link.value, "url");
   std::string filename = api::str(link.value, "filename");
   if (url.empty()) {
-    return mcp::ErrorResult("no download URL returned");
+    return mcp::errorResult("no download URL returned");
   }
   std::error_code ec;
   std::filesystem::path tempDir = std::filesystem::temp_directory_path(ec);
   if (ec) {
-    return mcp::ErrorResult("cannot create file: " + ec.message());
+    return mcp::errorResult("cannot create file: " + ec.message());
   }
   std::string target = downloadTarget(tempDir.string(), taskId, filename);
   // The body goes to a fresh file of its own that replaces the target only when complete,
@@ -64,9 +64,9 @@ mcp::CallResult download(const Deps& deps, const std::string& taskId, const std:
   // directory is shared: only the owner may read it.
   Download fetched = downloadFile(*deps.transport(), url, target, kOwnerOnly);
   if (fetched.error) {
-    return mcp::ErrorResult(*fetched.error);
+    return mcp::errorResult(*fetched.error);
   }
-  return mcp::TextResult(fmt::format("Downloaded to: {}\nFilename: {}\nSize: {}", target, filename,
+  return mcp::textResult(fmt::format("Downloaded to: {}\nFilename: {}\nSize: {}", target, filename,
                                      formatBytes(fetched.bytes)));
 }
 
@@ -89,7 +89,7 @@ MCPTool mcpListFiles(const Deps& deps) {
   mcp::Tool tool("list_files", "List file attachments for a task", {taskIdParam()});
   return checkedTool(std::move(tool), [&deps](const auto& required, const ToolArgs&) {
     return callAction(
-        deps, api::actions::FileList, {{"task_id", required[0]}},
+        deps, api::actions::kFileList, {{"task_id", required[0]}},
         [](const json& reply) { return listFilesText(api::AsSlice(fieldOf(reply, "files"))); });
   });
 }
@@ -97,7 +97,7 @@ MCPTool mcpListFiles(const Deps& deps) {
 MCPTool mcpUploadFile(const Deps& deps) {
   mcp::Tool tool(
       "upload_file", "Upload a file attachment to a task. Provide the absolute file path on disk.",
-      {taskIdParam(), StringParam("file_path", "Absolute path to the file on disk").Required()});
+      {taskIdParam(), stringParam("file_path", "Absolute path to the file on disk").required()});
   return checkedTool(
       std::move(tool),
       [&deps](const auto& required, const ToolArgs&) {
@@ -106,9 +106,9 @@ MCPTool mcpUploadFile(const Deps& deps) {
         // Standard output carries protocol messages only: the upload's lines go to stderr.
         if (auto error = attachUpload(deps.newClient(), *deps.transport(), taskId, path, deps.err,
                                       requestedUploads())) {
-          return mcp::ErrorResult(*error);
+          return mcp::errorResult(*error);
         }
-        return mcp::TextResult(fmt::format("Uploaded {} to task {}", path, taskId));
+        return mcp::textResult(fmt::format("Uploaded {} to task {}", path, taskId));
       },
       "task_id and file_path are required");
 }
@@ -121,7 +121,7 @@ MCPTool mcpGetFileURL(const Deps& deps) {
   return checkedTool(
       std::move(tool),
       [&deps](const auto& required, const ToolArgs&) {
-        return callAction(deps, api::actions::FileURL, fileRef(required[0], required[1]),
+        return callAction(deps, api::actions::kFileURL, fileRef(required[0], required[1]),
                           [](const json& reply) {
                             return fmt::format("URL: {}\nFilename: {}", api::str(reply, "url"),
                                                api::str(reply, "filename"));
@@ -152,7 +152,7 @@ MCPTool mcpDeleteFile(const Deps& deps) {
       [&deps](const auto& required, const ToolArgs&) {
         const std::string& taskId = required[0];
         const std::string& fileId = required[1];
-        return callAction(deps, api::actions::FileDelete, fileRef(taskId, fileId),
+        return callAction(deps, api::actions::kFileDelete, fileRef(taskId, fileId),
                           [taskId, fileId](const json&) {
                             return fmt::format("Deleted file {} from task {}", fileId, taskId);
                           });

@@ -8,7 +8,7 @@ namespace cmd {
 
 namespace {
 
-using mcp::StringParam;
+using mcp::stringParam;
 
 std::string memberLine(const json& member) {
   std::string handle = api::str(member, "handle");
@@ -63,30 +63,30 @@ std::string projectInvitesText(const std::vector<json>& invites) {
 MCPTool mcpListProjects(const Deps& deps) {
   return {mcp::Tool("list_projects", "List all projects"), [&deps](const json&) {
             return callAction(
-                deps, api::actions::ProjectList, json::object(),
+                deps, api::actions::kProjectList, json::object(),
                 [](const json& reply) { return listProjectsText(api::AsSlice(reply)); });
           }};
 }
 
 MCPTool mcpAddProject(const Deps& deps) {
   mcp::Tool tool("add_project", "Create a new project",
-                 {StringParam("name", "Project name").Required(),
-                  StringParam("alias", "Short alias for the project (used in commands)")});
+                 {stringParam("name", "Project name").required(),
+                  stringParam("alias", "Short alias for the project (used in commands)")});
   return checkedTool(std::move(tool), [&deps](const auto& required, const ToolArgs& args) {
     json data = {{"name", required[0]}};
     args.copyTexts({"alias"}, data);
-    return callAction(deps, api::actions::ProjectAdd, data,
+    return callAction(deps, api::actions::kProjectAdd, data,
                       [](const json& reply) { return addProjectText(api::AsMap(reply)); });
   });
 }
 
 MCPTool mcpShareProject(const Deps& deps) {
   mcp::Tool tool("share_project", "Share a project with a collaborator by email.",
-                 {StringParam("id", "Project alias or ID").Required(),
-                  StringParam("email", "Email of the person to share with").Required()});
+                 {stringParam("id", "Project alias or ID").required(),
+                  stringParam("email", "Email of the person to share with").required()});
   return checkedTool(std::move(tool), [&deps](const auto& required, const ToolArgs&) {
     const std::string& email = required[1];
-    return callAction(deps, api::actions::ProjectShare, {{"id", required[0]}, {"email", email}},
+    return callAction(deps, api::actions::kProjectShare, {{"id", required[0]}, {"email", email}},
                       [email](const json& reply) {
                         return fmt::format("Invitation sent to {} for project {}", email,
                                            api::str(reply, "project_name"));
@@ -96,9 +96,9 @@ MCPTool mcpShareProject(const Deps& deps) {
 
 MCPTool mcpProjectMembers(const Deps& deps) {
   mcp::Tool tool("project_members", "List members and pending invites for a project",
-                 {StringParam("id", "Project alias or ID").Required()});
+                 {stringParam("id", "Project alias or ID").required()});
   return checkedTool(std::move(tool), [&deps](const auto& required, const ToolArgs&) {
-    return callAction(deps, api::actions::ProjectMembers, {{"id", required[0]}},
+    return callAction(deps, api::actions::kProjectMembers, {{"id", required[0]}},
                       projectMembersText);
   });
 }
@@ -107,7 +107,7 @@ MCPTool mcpProjectInvites(const Deps& deps) {
   return {mcp::Tool("project_invites", "List pending project invitations for the current user"),
           [&deps](const json&) {
             return callAction(
-                deps, api::actions::ProjectInvites, json::object(),
+                deps, api::actions::kProjectInvites, json::object(),
                 [](const json& reply) { return projectInvitesText(api::AsSlice(reply)); });
           }};
 }
@@ -117,11 +117,11 @@ MCPTool mcpSetProfile(const Deps& deps) {
       "set_profile",
       "Set or change the user's global handle (like @tovi). Handles are unique and used for "
       "assigning tasks.",
-      {StringParam("handle", "The handle to set (lowercase, letters/numbers/hyphens, 2-20 chars)")
-           .Required()});
+      {stringParam("handle", "The handle to set (lowercase, letters/numbers/hyphens, 2-20 chars)")
+           .required()});
   return checkedTool(std::move(tool), [&deps](const auto& required, const ToolArgs&) {
     return callAction(
-        deps, api::actions::UserSetHandle, {{"handle", required[0]}},
+        deps, api::actions::kUserSetHandle, {{"handle", required[0]}},
         [](const json& reply) { return "Handle set: @" + api::str(reply, "handle"); });
   });
 }

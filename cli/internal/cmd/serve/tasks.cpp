@@ -14,8 +14,8 @@ namespace cmd {
 
 namespace {
 
-using mcp::BoolParam;
-using mcp::StringParam;
+using mcp::boolParam;
+using mcp::stringParam;
 
 std::string orDefault(const std::string& text, const std::string& fallback) {
   return text.empty() ? fallback : text;
@@ -66,7 +66,7 @@ std::string titleOf(const json& reply) {
 using IdRun = std::function<mcp::CallResult(const std::string& id)>;
 
 MCPTool idTool(const std::string& name, const std::string& description, IdRun run) {
-  mcp::Tool tool(name, description, {StringParam("id", "Task ID").Required()});
+  mcp::Tool tool(name, description, {stringParam("id", "Task ID").required()});
   return checkedTool(
       std::move(tool),
       [run = std::move(run)](const auto& required, const ToolArgs&) { return run(required[0]); });
@@ -76,14 +76,14 @@ MCPTool idTool(const std::string& name, const std::string& description, IdRun ru
 MCPTool statusTool(const Deps& deps, const std::string& name, const std::string& description,
                    const std::string& status, const std::string& answer) {
   return idTool(name, description, [&deps, status, answer](const std::string& id) {
-    return callAction(deps, api::actions::TaskEdit, {{"id", id}, {"status", status}},
+    return callAction(deps, api::actions::kTaskEdit, {{"id", id}, {"status", status}},
                       [answer](const json& reply) { return answer + titleOf(reply); });
   });
 }
 
 // The task's attachments; none when they cannot be listed.
 std::vector<json> attachmentsOf(const Deps& deps, const std::string& taskId) {
-  api::Result listed = deps.newClient().Call(api::actions::FileList, {{"task_id", taskId}});
+  api::Result listed = deps.newClient().Call(api::actions::kFileList, {{"task_id", taskId}});
   if (!listed.ok()) {
     return {};
   }
@@ -159,31 +159,31 @@ MCPTool mcpListTasks(const Deps& deps) {
                  "List tasks. Returns all pending/in-progress tasks by default. Use "
                  "include_done=true to also show completed tasks. Use project to filter by "
                  "project alias or ID. Use tag to filter by tag.",
-                 {StringParam("project", "Filter by project alias or ID"),
-                  BoolParam("include_done", "Include completed tasks (default: false)"),
-                  StringParam("tag", "Filter by tag")});
+                 {stringParam("project", "Filter by project alias or ID"),
+                  boolParam("include_done", "Include completed tasks (default: false)"),
+                  stringParam("tag", "Filter by tag")});
   return checkedTool(std::move(tool), [&deps](const auto&, const ToolArgs& args) {
     json data = json::object();
     args.copyTexts({"project", "tag"}, data);
     if (auto includeDone = args.flag("include_done")) {
       data["include_done"] = *includeDone;
     }
-    return callAction(deps, api::actions::TaskList, data,
+    return callAction(deps, api::actions::kTaskList, data,
                       [](const json& reply) { return listTasksText(api::AsSlice(reply)); });
   });
 }
 
 MCPTool mcpAddTask(const Deps& deps) {
   mcp::Tool tool("add_task", "Create a new task",
-                 {StringParam("title", "Task title").Required(),
-                  StringParam("description", "Task description with more details"),
-                  StringParam("project", "Project alias or ID to assign the task to"),
-                  StringParam("priority", "Task priority").OneOf(taskmodel::priorityNames()),
-                  StringParam("due_date", "Due date in YYYY-MM-DD format"),
-                  StringParam("recurrence",
+                 {stringParam("title", "Task title").required(),
+                  stringParam("description", "Task description with more details"),
+                  stringParam("project", "Project alias or ID to assign the task to"),
+                  stringParam("priority", "Task priority").oneOf(taskmodel::priorityNames()),
+                  stringParam("due_date", "Due date in YYYY-MM-DD format"),
+                  stringParam("recurrence",
                               "Recurrence pattern: daily, weekly, monthly, yearly, or 'every N "
                               "days/weeks/months'"),
-                  StringParam("tags", "Comma-separated tags (e.g. 'kestrel,urgent')")});
+                  stringParam("tags", "Comma-separated tags (e.g. 'kestrel,urgent')")});
   return checkedTool(std::move(tool), [&deps](const auto& required, const ToolArgs& args) {
     json data = {
         {"title", required[0]},
@@ -192,7 +192,7 @@ MCPTool mcpAddTask(const Deps& deps) {
     if (auto tags = args.text("tags")) {
       putTagList(*tags, data);
     }
-    return callAction(deps, api::actions::TaskAdd, data,
+    return callAction(deps, api::actions::kTaskAdd, data,
                       [](const json& reply) { return addTaskText(api::AsMap(reply)); });
   });
 }
@@ -209,7 +209,7 @@ MCPTool mcpHoldTask(const Deps& deps) {
 
 MCPTool mcpCompleteTask(const Deps& deps) {
   return idTool("complete_task", "Mark a task as done/completed", [&deps](const std::string& id) {
-    return callAction(deps, api::actions::TaskDone, {{"id", id}}, completeTaskText);
+    return callAction(deps, api::actions::kTaskDone, {{"id", id}}, completeTaskText);
   });
 }
 
@@ -219,27 +219,27 @@ MCPTool mcpShowTask(const Deps& deps) {
       "Show full details of a task including description, status, priority, "
       "project, and creation date",
       [&deps](const std::string& id) {
-        api::Result got = deps.newClient().Call(api::actions::TaskGet, {{"id", id}});
+        api::Result got = deps.newClient().Call(api::actions::kTaskGet, {{"id", id}});
         if (!got.ok()) {
-          return mcp::ErrorResult(got.message());
+          return mcp::errorResult(got.message());
         }
-        return mcp::TextResult(showTaskText(api::AsMap(got.value), attachmentsOf(deps, id)));
+        return mcp::textResult(showTaskText(api::AsMap(got.value), attachmentsOf(deps, id)));
       });
 }
 
 MCPTool mcpEditTask(const Deps& deps) {
   mcp::Tool tool(
       "edit_task", "Edit an existing task. Provide the task ID and the fields you want to change.",
-      {StringParam("id", "Task ID").Required(), StringParam("title", "New title"),
-       StringParam("description", "New description (or 'none' to clear)"),
-       StringParam("assignee", "Assignee handle (e.g. 'tovi'), email, or 'none' to clear"),
-       StringParam("project", "New project alias or ID"),
-       StringParam("priority", "New priority").OneOf(taskmodel::priorityNames()),
-       StringParam("due_date", "New due date (YYYY-MM-DD, or 'none' to clear)"),
-       StringParam("recurrence",
+      {stringParam("id", "Task ID").required(), stringParam("title", "New title"),
+       stringParam("description", "New description (or 'none' to clear)"),
+       stringParam("assignee", "Assignee handle (e.g. 'tovi'), email, or 'none' to clear"),
+       stringParam("project", "New project alias or ID"),
+       stringParam("priority", "New priority").oneOf(taskmodel::priorityNames()),
+       stringParam("due_date", "New due date (YYYY-MM-DD, or 'none' to clear)"),
+       stringParam("recurrence",
                    "New recurrence (daily/weekly/monthly/yearly/every N days, or 'none' to "
                    "clear)"),
-       StringParam("tags", "Comma-separated tags (e.g. 'kestrel,urgent'), or 'none' to clear")});
+       stringParam("tags", "Comma-separated tags (e.g. 'kestrel,urgent'), or 'none' to clear")});
   return checkedTool(std::move(tool), [&deps](const auto& required, const ToolArgs& args) {
     json data = {{"id", required[0]}};
     int changes = args.copyTexts(
@@ -254,16 +254,16 @@ MCPTool mcpEditTask(const Deps& deps) {
       }
     }
     if (changes == 0) {
-      return mcp::ErrorResult("no changes specified");
+      return mcp::errorResult("no changes specified");
     }
-    return callAction(deps, api::actions::TaskEdit, data,
+    return callAction(deps, api::actions::kTaskEdit, data,
                       [](const json& reply) { return "Updated: " + titleOf(reply); });
   });
 }
 
 MCPTool mcpRemoveTask(const Deps& deps) {
   return idTool("remove_task", "Delete a task permanently", [&deps](const std::string& id) {
-    return callAction(deps, api::actions::TaskDelete, {{"id", id}},
+    return callAction(deps, api::actions::kTaskDelete, {{"id", id}},
                       [id](const json&) { return "Deleted task: " + id; });
   });
 }
