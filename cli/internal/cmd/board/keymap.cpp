@@ -93,8 +93,8 @@ const M::KeyMap& boardModel::keysNow() const {
   return kBoardKeys;
 }
 
-// A key goes where the design routes it: the detail view's handler while the view is open
-// (which passes it on to the open prompt or picker), the board prompt's while one is open, the
+// A key goes to the detail view's handler while the view is open (it passes the key on to the
+// open field prompt, editor or picker), to the board prompt's while one is open, and to the
 // board's own keys otherwise. Each handler runs its mode's table.
 BoardCmd boardModel::pressKey(const tui::KeyMsg& key) {
   if (detail.detailMode) {
