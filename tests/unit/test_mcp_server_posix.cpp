@@ -442,19 +442,27 @@ class FailingBuf : public std::streambuf {
   int_type overflow(int_type) override { return traits_type::eof(); }
 };
 
-TEST(McpServer, LostOutputEndsServingAtOnceAndAbandonsTheCallsInFlight) {
-  // The abandoned call outlives the test body; everything it touches lives as long.
-  static auto* gate = new Gate;
-  static auto* failing = new FailingBuf;
-  static auto* failingOut = new std::ostream(failing);
-  mcp::Server server("s", "1", {.workers = 2});
-  server.addTool({"hang", "d"}, [](const json&) {
+// Abandoned calls outlive the test body, so what they touch is never destroyed.
+std::ostream& failingOutput() {
+  static auto* out = new std::ostream(new FailingBuf);
+  return *out;
+}
+
+// A tool "hang" whose calls wait until the gate opens.
+void addHangingTool(mcp::Server& server, Gate* gate) {
+  server.addTool({"hang", "d"}, [gate](const json&) {
     gate->await();
     return mcp::textResult("late");
   });
+}
+
+TEST(McpServer, LostOutputEndsServingAtOnceAndAbandonsTheCallsInFlight) {
+  static auto* gate = new Gate;
+  mcp::Server server("s", "1", {.workers = 2});
+  addHangingTool(server, gate);
   Pipe in;  // stays open: only the lost output can end serving
   in.write(call(1, "hang") + request(2, "ping"));
-  EXPECT_EQ(server.serve(in.readFd(), *failingOut), "writing output failed");
+  EXPECT_EQ(server.serve(in.readFd(), failingOutput()), "writing output failed");
 
   // The reader of the output goes away without a write failing.
   Pipe out;
@@ -468,18 +476,13 @@ TEST(McpServer, LostOutputEndsServingAtOnceAndAbandonsTheCallsInFlight) {
 
 TEST(McpServer, EndOfInputStopsWaitingForCallsOnceAnAnswerCannotBeWritten) {
   static auto* gate = new Gate;
-  static auto* failing = new FailingBuf;
-  static auto* failingOut = new std::ostream(failing);
   mcp::Server server("s", "1", {.workers = 2});
-  server.addTool({"hang", "d"}, [](const json&) {
-    gate->await();
-    return mcp::textResult("late");
-  });
+  addHangingTool(server, gate);
   server.addTool({"quick", "d"}, [](const json&) { return mcp::textResult("quick"); });
   Pipe in;
   in.write(call(1, "hang") + call(2, "quick"));
   in.closeWrite();
-  EXPECT_EQ(server.serve(in.readFd(), *failingOut), "writing output failed");
+  EXPECT_EQ(server.serve(in.readFd(), failingOutput()), "writing output failed");
   gate->open();
 }
 
