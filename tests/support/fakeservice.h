@@ -102,9 +102,34 @@ class FakeService : public net::Transport {
   std::map<std::string, std::string> pages_;
 };
 
+// A configuration kept in memory: `saved` counts the saves, and `saveError`, when set, is
+// what every save fails with (leaving the record as the operation changed it, like a failed
+// file write).
+class MemoryStore : public config::Store {
+ public:
+  explicit MemoryStore(config::Config& record) : record_(record) {}
+  config::Config& record() override { return record_; }
+  config::Error save(const config::Config& c) override {
+    if (saveError) {
+      return saveError;
+    }
+    if (&c != &record_) {
+      record_ = c;
+    }
+    ++saved;
+    return std::nullopt;
+  }
+
+  int saved = 0;
+  config::Error saveError;
+
+ private:
+  config::Config& record_;
+};
+
 // The outside world of one test: the fake service, a configuration record of its own (signed
-// in), captured output and a fixed clock. `deps` hands them to the code under test; a test may
-// replace any of its members.
+// in) kept in memory, scripted input, captured output, a fixed clock and an 80-column terminal.
+// `deps` hands them to the code under test; a test may replace any of its members.
 struct FakeWorld {
   FakeWorld() {
     cfg.Email = "me@example.com";
@@ -125,16 +150,21 @@ struct FakeWorld {
   }
 
   config::Config cfg;
+  MemoryStore store{cfg};
   std::shared_ptr<FakeService> service = std::make_shared<FakeService>();
+  std::istringstream in;
   std::ostringstream out;
   std::ostringstream err;
   dates::Date today{2026, 3, 6};  // a Friday
   int64_t now = 1772755200;       // 2026-03-06 00:00 UTC
+  int width = 80;
   cmd::Deps deps{[this] { return api::Client(kServiceURL, service, cfg); },
                  [this]() -> std::shared_ptr<const net::Transport> { return service; },
-                 [this]() -> config::Config& { return cfg; },
+                 [this]() -> config::Store& { return store; },
                  [this] { return now; },
                  [this] { return today; },
+                 [this] { return width; },
+                 in,
                  out,
                  err};
 };

@@ -1,5 +1,3 @@
-#include <iostream>
-
 #include "cli/internal/api/actions.h"
 #include "cli/internal/api/client.h"
 #include "cli/internal/cmd/cmd.h"
@@ -16,22 +14,22 @@ namespace {
 std::optional<std::string> changeEmail(const Deps& deps, command::Command&,
                                        const std::vector<std::string>&) {
   const auto& cfg = requireSignedIn(deps);
-  std::cout << "Current email: " << ui::BoldStyle.render(cfg.Email) << "\n";
-  std::string newEmail = answer("New email: ");
+  deps.out << "Current email: " << ui::BoldStyle.render(cfg.Email) << "\n";
+  std::string newEmail = answer(deps, "New email: ");
   if (newEmail.empty())
     fail("Email is required");
 
   auto client = deps.newClient();
   callOrFail(client, api::actions::kUserChangeEmail, {{"new_email", newEmail}});
-  const std::string code = askMailedCode(newEmail);
+  const std::string code = askMailedCode(deps, newEmail);
   callOrFail(client, api::actions::kUserConfirmChangeEmail,
              {{"new_email", newEmail}, {"code", code}});
 
   config::Config updated = cfg;
   updated.Email = newEmail;
-  if (auto err = config::Save(updated))
+  if (auto err = deps.config().save(updated))
     fail("Failed to update local config: " + *err);
-  ui::Success("Email changed to " + newEmail);
+  deps.out << ui::successLine("Email changed to " + newEmail);
   return std::nullopt;
 }
 

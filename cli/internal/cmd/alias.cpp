@@ -1,5 +1,3 @@
-#include <iostream>
-
 #include "cli/internal/cmd/aliasformat.h"
 #include "cli/internal/cmd/cmd.h"
 #include "cli/internal/config/config.h"
@@ -10,31 +8,33 @@ namespace cmd {
 
 namespace {
 
-std::optional<std::string> addAlias(command::Command&, const std::vector<std::string>& args) {
+std::optional<std::string> addAlias(const Deps& deps, command::Command&,
+                                    const std::vector<std::string>& args) {
   const std::string name = text::lowerUnicode(args[0]);
   const std::string& email = args[1];
   if (auto refusal = aliasRefusal(name, email))
     fail(*refusal);
-  if (auto err = config::SetAlias(name, email))
+  if (auto err = config::SetAlias(name, email, deps.config()))
     fail(*err);
-  std::cout << aliasSavedLine(name, email);
+  deps.out << aliasSavedLine(name, email);
   return std::nullopt;
 }
 
 std::optional<std::string> listAliases(const Deps& deps, command::Command&,
                                        const std::vector<std::string>&) {
-  std::cout << formatAliasList(deps.config().Aliases, ui::termWidth());
+  deps.out << formatAliasList(deps.config().record().Aliases, deps.width());
   return std::nullopt;
 }
 
-std::optional<std::string> removeAlias(command::Command&, const std::vector<std::string>& args) {
+std::optional<std::string> removeAlias(const Deps& deps, command::Command&,
+                                       const std::vector<std::string>& args) {
   const std::string name = text::lowerUnicode(args[0]);
-  auto [found, err] = config::RemoveAlias(name);
+  auto [found, err] = config::RemoveAlias(name, deps.config());
   if (err)
     fail(*err);
   if (!found)
     fail("Alias not found: " + name);
-  std::cout << ui::SuccessStyle.render("Removed alias:") << " " << name << "\n";
+  deps.out << ui::SuccessStyle.render("Removed alias:") << " " << name << "\n";
   return std::nullopt;
 }
 
@@ -44,12 +44,12 @@ void addAliasCommands(command::Command& root, const Deps& deps) {
   auto& alias = root.addCommand("alias", "Manage email aliases");
   auto& add = alias.addCommand("add [name] [email]", "Add an email alias");
   add.args = command::exactArgs(2);
-  add.run = addAlias;
+  add.run = withDeps(deps, addAlias);
   alias.addCommand("list", "List email aliases").run = withDeps(deps, listAliases);
   auto& rm = alias.addCommand("rm [name]", "Remove an email alias");
   rm.args = command::exactArgs(1);
   rm.completeArgs = completeAliasNames(deps);
-  rm.run = removeAlias;
+  rm.run = withDeps(deps, removeAlias);
 }
 
 }  // namespace cmd

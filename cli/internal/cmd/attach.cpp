@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -28,10 +27,6 @@ using api::json;
 using Error = std::optional<std::string>;
 
 constexpr std::chrono::seconds kUploadTimeLimit{300};
-
-std::string successLine(const std::string& message) {
-  return ui::SuccessStyle.render(message) + "\n";
-}
 
 // The body of the PUT: the open file from its start, exactly `size` bytes.
 net::BodySource fileSource(platform::InputFile& file, const std::string& path, int64_t size,
@@ -78,7 +73,7 @@ Error putFile(const net::Transport& storage, const std::string& url, const std::
   return std::nullopt;
 }
 
-Error attachList(const api::Client& client, const std::string& taskId) {
+Error attachList(const Deps& deps, const api::Client& client, const std::string& taskId) {
   auto res = client.Call(api::actions::kFileList, {{"task_id", taskId}});
   if (!res.ok()) {
     return res.message();
@@ -86,7 +81,7 @@ Error attachList(const api::Client& client, const std::string& taskId) {
   json reply = api::AsMap(api::printable(res.value));
   auto files = api::AsSlice(reply.contains("files") ? reply["files"] : json());
   if (files.empty()) {
-    std::cout << "No attachments.\n";
+    deps.out << "No attachments.\n";
     return std::nullopt;
   }
   std::vector<std::vector<std::string>> rows;
@@ -96,7 +91,7 @@ Error attachList(const api::Client& client, const std::string& taskId) {
          formatBytes(taskmodel::wholeNumber(file.contains("size") ? file["size"] : json())),
          api::str(file, "content_type")});
   }
-  std::cout << ui::RenderTable({"ID", "Filename", "Size", "Type"}, rows);
+  deps.out << ui::RenderTable({"ID", "Filename", "Size", "Type"}, rows, {}, deps.width());
   return std::nullopt;
 }
 
@@ -112,7 +107,7 @@ std::optional<std::string> downloadName(const std::string& filename, std::string
   return name;
 }
 
-Error attachGet(const api::Client& client, const net::Transport& storage, const std::string& taskId,
+Error attachGet(const Deps& deps, const api::Client& client, const std::string& taskId,
                 const std::string& fileId, const std::string& out) {
   auto res = client.Call(api::actions::kFileURL, {{"task_id", taskId}, {"file_id", fileId}});
   if (!res.ok()) {
@@ -123,7 +118,7 @@ Error attachGet(const api::Client& client, const net::Transport& storage, const 
   if (url.empty()) {
     return "no download URL returned";
   }
-  std::cout << "Downloading " << text::sanitizeLine(filename) << "...\n" << std::flush;
+  deps.out << "Downloading " << text::sanitizeLine(filename) << "...\n" << std::flush;
   std::string target = out;
   if (target.empty()) {
     std::string error;
@@ -133,22 +128,22 @@ Error attachGet(const api::Client& client, const net::Transport& storage, const 
     }
     target = *name;
   }
-  Download download = downloadFile(storage, url, target, 0666);
+  Download download = downloadFile(*deps.transport(), url, target, 0666);
   if (download.error) {
     return download.error;
   }
-  std::cout << successLine(
+  deps.out << ui::successLine(
       fmt::format("Downloaded: {} ({})", text::sanitizeLine(target), formatBytes(download.bytes)));
   return std::nullopt;
 }
 
-Error attachRemove(const api::Client& client, const std::string& taskId,
+Error attachRemove(const Deps& deps, const api::Client& client, const std::string& taskId,
                    const std::string& fileId) {
   auto res = client.Call(api::actions::kFileDelete, {{"task_id", taskId}, {"file_id", fileId}});
   if (!res.ok()) {
     return res.message();
   }
-  ui::Success("Deleted file: " + fileId);
+  deps.out << ui::successLine("Deleted file: " + fileId);
   return std::nullopt;
 }
 
@@ -156,18 +151,18 @@ Error runAttach(const Deps& deps, command::Command& c, const std::vector<std::st
   auto client = deps.newClient();
   const std::string& taskId = args[0];
   if (c.getBool("list")) {
-    return attachList(client, taskId);
+    return attachList(deps, client, taskId);
   }
   if (auto fileId = c.getString("get"); !fileId.empty()) {
-    return attachGet(client, *deps.transport(), taskId, fileId, c.getString("out"));
+    return attachGet(deps, client, taskId, fileId, c.getString("out"));
   }
   if (auto fileId = c.getString("rm"); !fileId.empty()) {
-    return attachRemove(client, taskId, fileId);
+    return attachRemove(deps, client, taskId, fileId);
   }
   if (args.size() < 2) {
     fail("Usage: task attach <task_id> <file_path>");
   }
-  return attachUpload(client, *deps.transport(), taskId, args[1], std::cout);
+  return attachUpload(client, *deps.transport(), taskId, args[1], deps.out);
 }
 
 }  // namespace
@@ -224,7 +219,7 @@ std::optional<std::string> attachUpload(const api::Client& client, const net::Tr
   if (!confirmed.ok()) {
     return "upload succeeded but confirmation failed: " + confirmed.message();
   }
-  console << successLine(fmt::format("Uploaded: {} ({})", name, fileId)) << std::flush;
+  console << ui::successLine(fmt::format("Uploaded: {} ({})", name, fileId)) << std::flush;
   return std::nullopt;
 }
 

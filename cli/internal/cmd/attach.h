@@ -51,8 +51,7 @@ struct DownloadLimits {
 // (before the process's file-creation mask). The file is replaced only once the whole body has
 // arrived; on any failure it is left as it was.
 Download downloadFile(const net::Transport& storage, const std::string& url,
-                      const std::string& target, unsigned mode,
-                      const DownloadLimits& limits = {});
+                      const std::string& target, unsigned mode, const DownloadLimits& limits = {});
 
 // The text after the last slash or backslash of a name (the whole text when it has neither).
 std::string lastPathElement(const std::string& name);

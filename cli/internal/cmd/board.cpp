@@ -20,7 +20,7 @@ std::optional<std::string> boardCommand(const Deps& deps, command::Command& c,
 std::optional<std::string> runBoard(const Deps& deps, const std::string& project, bool mine) {
   boardModel model = newBoardModel(deps, project);
   // Without a stored email there is nobody to filter by: the flag is ignored.
-  model.board.mineFilter = mine && !deps.config().Email.empty();
+  model.board.mineFilter = mine && !deps.config().record().Email.empty();
   return tui::Program<boardModel>(model).run();
 }
 

@@ -1,4 +1,3 @@
-#include <iostream>
 #include <set>
 
 #include <fmt/format.h>
@@ -96,18 +95,18 @@ const command::Command& rootOf(const command::Command& c) {
   return *at;
 }
 
-std::optional<std::string> printCompletionScript(command::Command& c,
+std::optional<std::string> printCompletionScript(const Deps& deps, command::Command& c,
                                                  const std::vector<std::string>& args) {
   const auto script = command::completionScript(rootOf(c), args[0]);
   if (!script)
     return fmt::format("unsupported shell: {} (use bash, zsh, or fish)", args[0]);
-  std::cout << *script;
+  deps.out << *script;
   return std::nullopt;
 }
 
 }  // namespace
 
-void addCompletionCommand(command::Command& root) {
+void addCompletionCommand(command::Command& root, const Deps& deps) {
   auto& completion =
       root.addCommand("completion [bash|zsh|fish]", "Generate shell completion scripts");
   completion.longHelp =
@@ -121,7 +120,7 @@ void addCompletionCommand(command::Command& root) {
       "    task completion fish > ~/.config/fish/completions/task.fish";
   completion.args = command::exactArgs(1);
   completion.validArgs = {"bash", "zsh", "fish"};
-  completion.run = printCompletionScript;
+  completion.run = withDeps(deps, printCompletionScript);
   skipsPreRun(completion);
 }
 
@@ -175,7 +174,7 @@ command::CompleteFunc completeProjectInvites(const Deps& deps) {
 command::CompleteFunc completeAssigneeEmail(const Deps& deps) {
   return offering([&deps](const std::vector<std::string>& args) {
     Candidates candidates{described(taskmodel::kClear, "unassign")};
-    for (const auto& [name, email] : deps.config().Aliases)
+    for (const auto& [name, email] : deps.config().record().Aliases)
       candidates.push_back(described(name, "→ " + email));
     if (!args.empty()) {
       for (auto& member : taskProjectMembers(deps, args[0]))
@@ -188,7 +187,7 @@ command::CompleteFunc completeAssigneeEmail(const Deps& deps) {
 command::CompleteFunc completeAliasNames(const Deps& deps) {
   return offering([&deps](const auto&) {
     Candidates candidates;
-    for (const auto& [name, email] : deps.config().Aliases)
+    for (const auto& [name, email] : deps.config().record().Aliases)
       candidates.push_back(described(name, email));
     return candidates;
   });

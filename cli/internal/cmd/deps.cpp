@@ -3,21 +3,36 @@
 #include <ctime>
 #include <iostream>
 
+#include "cli/internal/ui/styles.h"
+
 namespace cmd {
 
 Deps realDeps() {
   return Deps{api::newAPIClient,
               net::defaultTransport,
-              config::Load,
+              config::fileStore,
               [] { return static_cast<int64_t>(std::time(nullptr)); },
               [] { return dates::localToday(); },
+              ui::termWidth,
+              std::cin,
               std::cout,
               std::cerr};
 }
 
+void reportingFailure(const Deps& deps, const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const Failure& failure) {
+    deps.err << ui::errorLine(failure.message) << std::flush;
+    throw command::Exit{1};
+  }
+}
+
 command::RunFunc withDeps(const Deps& deps, DepsRunFunc run) {
   return [&deps, run = std::move(run)](command::Command& c, const std::vector<std::string>& args) {
-    return run(deps, c, args);
+    std::optional<std::string> error;
+    reportingFailure(deps, [&] { error = run(deps, c, args); });
+    return error;
   };
 }
 

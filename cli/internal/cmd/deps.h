@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <istream>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -22,18 +23,29 @@ namespace cmd {
 struct Deps {
   std::function<api::Client()> newClient;  // a service client for one command or tool call
   std::function<std::shared_ptr<const net::Transport>()> transport;  // storage and releases
-  std::function<config::Config&()> config;  // the shared record (its Set... functions change it)
-  std::function<int64_t()> now;             // Unix seconds
-  std::function<dates::Date()> today;       // the local calendar date
+  std::function<config::Store&()> config;  // the shared record and where it is saved
+  std::function<int64_t()> now;            // Unix seconds
+  std::function<dates::Date()> today;      // the local calendar date
+  std::function<int()> width;              // columns available to tables
+  std::istream& in;                        // answers to prompts
   std::ostream& out;
   std::ostream& err;
 };
 
-// The build's endpoint over the platform transport, the configuration file, the system clock
-// and the process's standard output and error.
+// The build's endpoint over the platform transport, the configuration file, the system clock,
+// the terminal's width and the process's standard input, output and error.
 Deps realDeps();
 
-// A command handler that is handed the dependencies.
+// What `fail` throws: the message a command ends with.
+struct Failure {
+  std::string message;
+};
+
+// Runs `step`; a Failure it throws is printed on deps.err as an error line and ends the
+// command with status 1 (command::Exit).
+void reportingFailure(const Deps& deps, const std::function<void()>& step);
+
+// A command handler that is handed the dependencies; its failures are reported as above.
 using DepsRunFunc = std::function<std::optional<std::string>(const Deps&, command::Command&,
                                                              const std::vector<std::string>&)>;
 command::RunFunc withDeps(const Deps& deps, DepsRunFunc run);

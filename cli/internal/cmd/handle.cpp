@@ -24,7 +24,7 @@ std::string handleSetLine(const std::string& handle) {
 std::string askHandleUntilAccepted(const api::Client& client, const HandlePrompt& prompt) {
   for (;;) {
     prompt.out << "@" << std::flush;
-    auto line = readLine();
+    auto line = readLine(prompt.in);
     if (!line) {
       prompt.out << "\n";
       fail(prompt.endOfInput);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <istream>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@ std::string handleSetLine(const std::string& handle);
 
 // How a handle prompt talks to the user: onboarding and login word it differently.
 struct HandlePrompt {
+  std::istream& in;                                // the answers
   std::ostream& out;                               // the "@" prompt
   std::function<void(std::string_view)> complain;  // an empty or refused handle
   std::string endOfInput;                          // the failure when input ends first

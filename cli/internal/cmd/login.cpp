@@ -1,5 +1,3 @@
-#include <iostream>
-
 #include "cli/internal/api/actions.h"
 #include "cli/internal/api/client.h"
 #include "cli/internal/cmd/cmd.h"
@@ -23,45 +21,47 @@ api::json publicCallOrFail(const api::Client& client, const std::string& action,
 
 // Asks until the service accepts a handle; a closed input ends the command instead of
 // asking for ever.
-void chooseHandle(const api::Client& client) {
-  std::cout << "\nChoose your handle (like @tovi on Twitter).\n"
-               "This is how team members will find and assign tasks to you.\n";
+void chooseHandle(const Deps& deps, const api::Client& client) {
+  deps.out << "\nChoose your handle (like @tovi on Twitter).\n"
+              "This is how team members will find and assign tasks to you.\n";
   const std::string handle = askHandleUntilAccepted(
-      client, {std::cout, [](std::string_view message) { ui::Error(message); },
-               "No handle chosen. Set one with: task profile set <handle>"});
-  config::SetHandle(handle);
-  std::cout << handleSetLine(handle);
+      client,
+      {deps.in, deps.out, [&deps](std::string_view message) { deps.err << ui::errorLine(message); },
+       "No handle chosen. Set one with: task profile set <handle>"});
+  config::SetHandle(handle, deps.config());
+  deps.out << handleSetLine(handle);
 }
 
 std::optional<std::string> login(const Deps& deps, command::Command& c,
                                  const std::vector<std::string>&) {
   std::string email = c.getString("email");
   if (email.empty())
-    email = answer("Email: ");
+    email = answer(deps, "Email: ");
   if (email.empty())
     fail("Email is required");
 
   auto client = deps.newClient();
   publicCallOrFail(client, api::actions::kUserLogin, {{"email", email}});
-  const std::string code = askMailedCode(email);
+  const std::string code = askMailedCode(deps, email);
   auto account = api::AsMap(
       publicCallOrFail(client, api::actions::kUserVerify, {{"email", email}, {"code", code}}));
 
   const std::string handle = api::str(account, "handle");
-  if (auto err =
-          config::SetCredentials(api::str(account, "email"), api::str(account, "api_key"), handle))
+  if (auto err = config::SetCredentials(api::str(account, "email"), api::str(account, "api_key"),
+                                        handle, deps.config()))
     fail("Failed to save credentials: " + *err);
-  ui::Success("Logged in as " + api::str(account, "email"));
+  deps.out << ui::successLine("Logged in as " + api::str(account, "email"));
 
   if (handle.empty())
-    chooseHandle(client);
+    chooseHandle(deps, client);
   return std::nullopt;
 }
 
-std::optional<std::string> logout(command::Command&, const std::vector<std::string>&) {
-  if (auto err = config::ClearCredentials())
+std::optional<std::string> logout(const Deps& deps, command::Command&,
+                                  const std::vector<std::string>&) {
+  if (auto err = config::ClearCredentials(deps.config()))
     fail("Failed to clear credentials: " + *err);
-  std::cout << "Logged out.\n";
+  deps.out << "Logged out.\n";
   return std::nullopt;
 }
 
@@ -69,8 +69,8 @@ std::optional<std::string> whoami(const Deps& deps, command::Command&,
                                   const std::vector<std::string>&) {
   const auto& cfg = requireSignedIn(deps);
   if (!cfg.Handle.empty())
-    std::cout << "Handle: @" << cfg.Handle << "\n";
-  std::cout << "Email: " << cfg.Email << "\n";
+    deps.out << "Handle: @" << cfg.Handle << "\n";
+  deps.out << "Email: " << cfg.Email << "\n";
   return std::nullopt;
 }
 
@@ -81,7 +81,7 @@ void addLoginCommands(command::Command& root, const Deps& deps) {
   loginCmd.stringFlag("email", 'e', "", "Email address");
   loginCmd.run = withDeps(deps, login);
   auto& logoutCmd = root.addCommand("logout", "Logout and clear stored credentials");
-  logoutCmd.run = logout;
+  logoutCmd.run = withDeps(deps, logout);
   auto& whoamiCmd = root.addCommand("whoami", "Show the currently signed-in user");
   whoamiCmd.run = withDeps(deps, whoami);
   // Signing in and out, and asking who is signed in, never stop to ask for a handle.

@@ -1,5 +1,3 @@
-#include <iostream>
-
 #include "cli/internal/api/actions.h"
 #include "cli/internal/cmd/cmd.h"
 #include "cli/internal/cmd/handle.h"
@@ -15,25 +13,25 @@ namespace {
 std::optional<std::string> showProfile(const Deps& deps, command::Command&,
                                        const std::vector<std::string>&) {
   const auto& cfg = requireSignedIn(deps);
-  std::cout << "Handle: "
-            << (cfg.Handle.empty()
-                    ? ui::DimStyle.render("not set \xE2\x80\x94 run: task profile set <name>")
-                    : ui::InfoStyle.render("@" + cfg.Handle))
-            << "\n";
-  std::cout << "Email:  " << cfg.Email << "\n";
+  deps.out << "Handle: "
+           << (cfg.Handle.empty()
+                   ? ui::DimStyle.render("not set \xE2\x80\x94 run: task profile set <name>")
+                   : ui::InfoStyle.render("@" + cfg.Handle))
+           << "\n";
+  deps.out << "Email:  " << cfg.Email << "\n";
   return std::nullopt;
 }
 
 std::optional<std::string> setHandle(const Deps& deps, command::Command&,
                                      const std::vector<std::string>& args) {
   requireSignedIn(deps);
-  std::string handle = normalizeHandle(args.empty() ? answer("Handle: @") : args[0]);
+  std::string handle = normalizeHandle(args.empty() ? answer(deps, "Handle: @") : args[0]);
   if (handle.empty())
     fail("Handle is required");
   callOrFail(deps, api::actions::kUserSetHandle, {{"handle", handle}});
-  if (auto err = config::SetHandle(handle))
+  if (auto err = config::SetHandle(handle, deps.config()))
     fail("Failed to save handle: " + *err);
-  std::cout << handleSetLine(handle);
+  deps.out << handleSetLine(handle);
   return std::nullopt;
 }
 

@@ -1,4 +1,3 @@
-#include <iostream>
 
 #include <fmt/format.h>
 
@@ -20,12 +19,12 @@ Result addProject(const Deps& deps, command::Command& c, const Args& args) {
   api::json data = {{"name", args[0]}};
   if (auto alias = c.getString("alias"); !alias.empty())
     data["alias"] = alias;
-  std::cout << formatCreatedProject(callOrFail(deps, actions::kProjectAdd, data));
+  deps.out << formatCreatedProject(callOrFail(deps, actions::kProjectAdd, data));
   return std::nullopt;
 }
 
 Result listProjects(const Deps& deps, command::Command&, const Args&) {
-  std::cout << formatProjectList(callOrFail(deps, actions::kProjectList), ui::termWidth());
+  deps.out << formatProjectList(callOrFail(deps, actions::kProjectList), deps.width());
   return std::nullopt;
 }
 
@@ -36,63 +35,63 @@ Result editProject(const Deps& deps, command::Command& c, const Args& args) {
   if (auto alias = c.getString("alias"); !alias.empty())
     data["alias"] = alias;
   if (data.size() == 1) {
-    std::cout << ui::WarnStyle.render("No changes specified.") << "\n";
+    deps.out << ui::WarnStyle.render("No changes specified.") << "\n";
     throw command::Exit{1};
   }
-  std::cout << formatUpdatedProject(callOrFail(deps, actions::kProjectEdit, data));
+  deps.out << formatUpdatedProject(callOrFail(deps, actions::kProjectEdit, data));
   return std::nullopt;
 }
 
 Result removeProject(const Deps& deps, command::Command& c, const Args& args) {
-  if (!c.getBool("force") && !confirm(fmt::format("Delete project '{}'?", args[0])))
+  if (!c.getBool("force") && !confirm(deps, fmt::format("Delete project '{}'?", args[0])))
     return std::nullopt;
   callOrFail(deps, actions::kProjectDelete, {{"id", args[0]}});
-  std::cout << ui::SuccessStyle.render("Deleted project:") << " " << args[0] << "\n";
+  deps.out << ui::SuccessStyle.render("Deleted project:") << " " << args[0] << "\n";
   return std::nullopt;
 }
 
 Result shareProject(const Deps& deps, command::Command&, const Args& args) {
   const std::string recipient = shareRecipient(args[1]);
   auto reply = callOrFail(deps, actions::kProjectShare, {{"id", args[0]}, {"email", recipient}});
-  std::cout << formatShared(reply, recipient);
+  deps.out << formatShared(reply, recipient);
   return std::nullopt;
 }
 
 Result joinProject(const Deps& deps, command::Command&, const Args& args) {
-  std::cout << formatJoined(callOrFail(deps, actions::kProjectJoin, {{"id", args[0]}}));
+  deps.out << formatJoined(callOrFail(deps, actions::kProjectJoin, {{"id", args[0]}}));
   return std::nullopt;
 }
 
 Result declineInvitation(const Deps& deps, command::Command&, const Args& args) {
   callOrFail(deps, actions::kProjectDecline, {{"id", args[0]}});
-  std::cout << checkLine("Invitation declined");
+  deps.out << checkLine("Invitation declined");
   return std::nullopt;
 }
 
 Result leaveProject(const Deps& deps, command::Command&, const Args& args) {
-  if (!confirm(fmt::format("Leave project '{}'?", args[0])))
+  if (!confirm(deps, fmt::format("Leave project '{}'?", args[0])))
     return std::nullopt;
   callOrFail(deps, actions::kProjectLeave, {{"id", args[0]}});
-  std::cout << checkLine("Left project " + args[0]);
+  deps.out << checkLine("Left project " + args[0]);
   return std::nullopt;
 }
 
 Result listMembers(const Deps& deps, command::Command&, const Args& args) {
-  std::cout << formatMembers(callOrFail(deps, actions::kProjectMembers, {{"id", args[0]}}),
-                             ui::termWidth());
+  deps.out << formatMembers(callOrFail(deps, actions::kProjectMembers, {{"id", args[0]}}),
+                            deps.width());
   return std::nullopt;
 }
 
 Result removeMember(const Deps& deps, command::Command&, const Args& args) {
-  if (!confirm(fmt::format("Remove {} from project '{}'?", args[1], args[0])))
+  if (!confirm(deps, fmt::format("Remove {} from project '{}'?", args[1], args[0])))
     return std::nullopt;
   callOrFail(deps, actions::kProjectRemove, {{"id", args[0]}, {"email", args[1]}});
-  std::cout << checkLine("Removed " + args[1] + " from project");
+  deps.out << checkLine("Removed " + args[1] + " from project");
   return std::nullopt;
 }
 
 Result listInvitations(const Deps& deps, command::Command&, const Args&) {
-  std::cout << formatInvitations(callOrFail(deps, actions::kProjectInvites), ui::termWidth());
+  deps.out << formatInvitations(callOrFail(deps, actions::kProjectInvites), deps.width());
   return std::nullopt;
 }
 

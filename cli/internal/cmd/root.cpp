@@ -16,18 +16,19 @@ namespace cmd {
 namespace {
 
 // Asks the signed-in user for a handle until the service accepts one.
-void promptForHandle(const api::Client& client) {
-  std::cerr << "\nWelcome! You need to set your handle to continue.\n"
-               "This is how team members will find and assign tasks to you.\n\n";
+void promptForHandle(const Deps& deps, const api::Client& client) {
+  deps.err << "\nWelcome! You need to set your handle to continue.\n"
+              "This is how team members will find and assign tasks to you.\n\n";
   const std::string handle = askHandleUntilAccepted(
-      client, {std::cerr, [](std::string_view message) { std::cerr << message << "\n"; },
-               "a handle is required to continue; run the command again to choose one"});
-  config::SetHandle(handle);
-  std::cerr << "Handle set: @" << handle << "\n\n";
+      client,
+      {deps.in, deps.err, [&deps](std::string_view message) { deps.err << message << "\n"; },
+       "a handle is required to continue; run the command again to choose one"});
+  config::SetHandle(handle, deps.config());
+  deps.err << "Handle set: @" << handle << "\n\n";
 }
 
 void onboardHandle(const Deps& deps) {
-  auto& cfg = deps.config();
+  const config::Config& cfg = deps.config().record();
   if (cfg.Email.empty() || !cfg.Handle.empty())
     return;
   auto client = deps.newClient();
@@ -35,18 +36,18 @@ void onboardHandle(const Deps& deps) {
   if (me.ok()) {
     auto handle = api::str(api::AsMap(me.value), "handle");
     if (!handle.empty()) {
-      config::SetHandle(handle);
+      config::SetHandle(handle, deps.config());
       return;
     }
   }
-  promptForHandle(client);
+  promptForHandle(deps, client);
 }
 
 void preRun(const Deps& deps, command::Command& c) {
   if (!c.marks.count(kSkipsUpdateCheck))
     checkForUpdates(deps);
   if (!c.marks.count(kSkipsOnboarding))
-    onboardHandle(deps);
+    reportingFailure(deps, [&deps] { onboardHandle(deps); });
 }
 
 std::optional<std::string> openBoard(const Deps& deps, command::Command&,
@@ -58,16 +59,15 @@ std::optional<std::string> openBoard(const Deps& deps, command::Command&,
 
 }  // namespace
 
-std::optional<std::string> readLine() {
+std::optional<std::string> readLine(std::istream& in) {
   std::string line;
-  if (!std::getline(std::cin, line))
+  if (!std::getline(in, line))
     return std::nullopt;
   return line;
 }
 
 void fail(std::string_view message) {
-  ui::Error(message);
-  throw command::Exit{1};
+  throw Failure{std::string(message)};
 }
 
 void skipsPreRun(command::Command& c) {
@@ -83,8 +83,8 @@ std::unique_ptr<command::Command> newRootCommand(const Deps& deps) {
   root->persistentPreRun = [&deps](command::Command& c, const std::vector<std::string>&) {
     preRun(deps, c);
   };
-  root->persistentPostRun = [](command::Command&, const std::vector<std::string>&) {
-    printUpdateNotice();
+  root->persistentPostRun = [&deps](command::Command&, const std::vector<std::string>&) {
+    printUpdateNotice(deps);
   };
   addTaskCommands(*root, deps);
   addBoardCommand(*root, deps);
@@ -96,9 +96,9 @@ std::unique_ptr<command::Command> newRootCommand(const Deps& deps) {
   addAttachCommand(*root, deps);
   addScreenshotCommand(*root, deps);
   addServeCommand(*root, deps);
-  addCompletionCommand(*root);
+  addCompletionCommand(*root, deps);
   addVersionCommands(*root, deps);
-  addAdminCommands(*root);
+  addAdminCommands(*root, deps);
   command::installBuiltins(*root, deps.out);
   root->findChild("help")->marks.insert(kSkipsOnboarding);
   skipsPreRun(*root->findChild("__complete"));
@@ -115,7 +115,9 @@ void Execute(int argc, char** argv) {
     static const Deps& deps = *new Deps(realDeps());
     auto root = newRootCommand(deps);
     std::vector<std::string> args(argv + 1, argv + argc);
-    status = command::execute(*root, args, std::cout, std::cerr);
+    status = command::execute(*root, args, deps.out, deps.err);
+  } catch (const Failure& failure) {
+    ui::Error(failure.message);
   } catch (const config::HomeUnknown& e) {
     // Unstyled: it may come before anything else has been decided.
     std::cerr << "Error: " << e.what() << "\n";

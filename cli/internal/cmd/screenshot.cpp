@@ -1,7 +1,6 @@
 #include "cli/internal/cmd/screenshot.h"
 
 #include <filesystem>
-#include <iostream>
 #include <vector>
 
 #include <fmt/format.h>
@@ -53,12 +52,12 @@ Args forMode(CaptureMode mode, Args area, Args full, Args window) {
   return area;
 }
 
-Capture captureGnomeScreenshot(const std::string& target, CaptureMode mode) {
+Capture captureGnomeScreenshot(const std::string& target, CaptureMode mode, std::ostream&) {
   return runTool("gnome-screenshot",
                  forMode(mode, {"-f", target, "-a"}, {"-f", target}, {"-f", target, "-w"}));
 }
 
-Capture captureSpectacle(const std::string& target, CaptureMode mode) {
+Capture captureSpectacle(const std::string& target, CaptureMode mode, std::ostream&) {
   return runTool("spectacle",
                  forMode(mode, {"-b", "-n", "-o", target, "-r"}, {"-b", "-n", "-o", target},
                          {"-b", "-n", "-o", target, "-a"}));
@@ -66,7 +65,7 @@ Capture captureSpectacle(const std::string& target, CaptureMode mode) {
 
 // grim captures whole outputs only; a window request gets the whole screen. An area comes
 // from slurp.
-Capture captureGrim(const std::string& target, CaptureMode mode) {
+Capture captureGrim(const std::string& target, CaptureMode mode, std::ostream&) {
   if (!installed("grim")) {
     return {};
   }
@@ -87,16 +86,16 @@ Capture captureGrim(const std::string& target, CaptureMode mode) {
   return runTool("grim", {"-g", geometry, target});
 }
 
-Capture captureScrot(const std::string& target, CaptureMode mode) {
+Capture captureScrot(const std::string& target, CaptureMode mode, std::ostream&) {
   return runTool("scrot", forMode(mode, {"-s", target}, {target}, {"-u", target}));
 }
 
-Capture captureImport(const std::string& target, CaptureMode mode) {
+Capture captureImport(const std::string& target, CaptureMode mode, std::ostream&) {
   return runTool("import", forMode(mode, {target}, {"-window", "root", target}, {target}));
 }
 
 // In order of preference.
-constexpr Capture (*kCaptureMethods[])(const std::string&, CaptureMode) = {
+constexpr Capture (*kCaptureMethods[])(const std::string&, CaptureMode, std::ostream&) = {
     capturePortal, captureGnomeScreenshot, captureSpectacle,
     captureGrim,   captureScrot,           captureImport,
 };
@@ -117,14 +116,14 @@ Error runScreenshot(const Deps& deps, command::Command& c, const std::vector<std
   std::string target =
       (std::filesystem::path(dir.path()) / screenshotFileName(platform::localTime(deps.now())))
           .string();
-  std::cout << "Taking screenshot...\n" << std::flush;
-  if (Error err = takeScreenshot(target, mode)) {
+  deps.out << "Taking screenshot...\n" << std::flush;
+  if (Error err = takeScreenshot(target, mode, deps.out)) {
     return "screenshot failed: " + *err;
   }
   if (!isNonEmptyFile(target)) {
     return "screenshot was cancelled or empty";
   }
-  return attachUpload(deps.newClient(), *deps.transport(), args[0], target, std::cout);
+  return attachUpload(deps.newClient(), *deps.transport(), args[0], target, deps.out);
 }
 
 }  // namespace
@@ -141,9 +140,10 @@ std::string screenshotFileName(const std::tm& local) {
                      local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
 }
 
-std::optional<std::string> takeScreenshot(const std::string& target, CaptureMode mode) {
+std::optional<std::string> takeScreenshot(const std::string& target, CaptureMode mode,
+                                          std::ostream& console) {
   for (auto method : kCaptureMethods) {
-    Capture capture = method(target, mode);
+    Capture capture = method(target, mode, console);
     if (capture.available) {
       return capture.error;
     }

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <string_view>
@@ -26,14 +27,15 @@ struct Capture {
 };
 
 // Tries the capture methods in their order of preference until one is available; writes
-// the picture to `target`.
-std::optional<std::string> takeScreenshot(const std::string& target, CaptureMode mode);
+// the picture to `target`. A method that waits for the user says so on `console`.
+std::optional<std::string> takeScreenshot(const std::string& target, CaptureMode mode,
+                                          std::ostream& console);
 // Copies a picture a tool left elsewhere to the target.
 std::optional<std::string> copyFile(const std::string& source, const std::string& target);
 
 // --- The desktop's screenshot portal, reached through gdbus ---
 
-Capture capturePortal(const std::string& target, CaptureMode mode);
+Capture capturePortal(const std::string& target, CaptureMode mode, std::ostream& console);
 
 // The path of the first file URI in the portal's reply (up to a quote, a closing parenthesis
 // or a line break; percent escapes kept as they are); nullopt when there is none.

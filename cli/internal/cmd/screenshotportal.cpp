@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <thread>
 
 #include "cli/internal/cmd/screenshot.h"
@@ -55,7 +54,7 @@ bool hasPNGSuffix(const std::string& name) {
 
 }  // namespace
 
-Capture capturePortal(const std::string& target, CaptureMode mode) {
+Capture capturePortal(const std::string& target, CaptureMode mode, std::ostream& console) {
   if (!portalReachable()) {
     return {};
   }
@@ -73,7 +72,7 @@ Capture capturePortal(const std::string& target, CaptureMode mode) {
   if (auto path = portalFilePath(call.output)) {
     return {true, copyFile(*path, target)};
   }
-  std::cout << "Select area in the screenshot tool...\n" << std::flush;
+  console << "Select area in the screenshot tool...\n" << std::flush;
   return {true, awaitPortalScreenshot(folder, before, target, PortalPolling{})};
 }
 

@@ -5,7 +5,7 @@
 namespace cmd {
 
 const config::Config& requireSignedIn(const Deps& deps) {
-  const auto& cfg = deps.config();
+  const auto& cfg = deps.config().record();
   if (cfg.Email.empty())
     fail("Not logged in. Run: task login");
   return cfg;

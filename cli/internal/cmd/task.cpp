@@ -1,4 +1,3 @@
-#include <iostream>
 #include <sstream>
 
 #include "cli/internal/api/actions.h"
@@ -31,15 +30,15 @@ json requestOrFail(const TaskRequest& request) {
 
 Result runList(const Deps& deps, command::Command& c, const Args&) {
   ListFlags flags{c.getBool("all"), c.getString("project"), c.getBool("mine"), c.getString("tag")};
-  json data = requestOrFail(listTaskRequest(flags, deps.config().Email));
+  json data = requestOrFail(listTaskRequest(flags, deps.config().record().Email));
   json reply = callOrFail(deps, api::actions::kTaskList, data);
-  std::cout << taskListText(reply, deps.today(), ui::termWidth()) << std::flush;
+  deps.out << taskListText(reply, deps.today(), deps.width()) << std::flush;
   return std::nullopt;
 }
 
 Result runShow(const Deps& deps, command::Command&, const Args& args) {
   json reply = callOrFail(deps, api::actions::kTaskGet, {{"id", args[0]}});
-  std::cout << taskDetailsText(reply, deps.today()) << std::flush;
+  deps.out << taskDetailsText(reply, deps.today()) << std::flush;
   return std::nullopt;
 }
 
@@ -53,7 +52,7 @@ Result runAdd(const Deps& deps, command::Command& c, const Args& args) {
                  c.getStringList("tag")};
   json data = requestOrFail(addTaskRequest(flags, deps.today()));
   json reply = callOrFail(deps, api::actions::kTaskAdd, data);
-  std::cout << createdTaskLine(api::AsMap(reply), deps.today()) << std::flush;
+  deps.out << createdTaskLine(api::AsMap(reply), deps.today()) << std::flush;
   return std::nullopt;
 }
 
@@ -67,11 +66,11 @@ Result runEdit(const Deps& deps, command::Command& c, const Args& args) {
                   c.changed("tag"),     c.getStringList("tag")};
   json data = requestOrFail(editTaskRequest(args[0], flags, deps.today()));
   if (data.size() == 1) {
-    std::cout << ui::WarnStyle.render("No changes specified.") << "\n" << std::flush;
+    deps.out << ui::WarnStyle.render("No changes specified.") << "\n" << std::flush;
     throw command::Exit{1};
   }
   json reply = callOrFail(deps, api::actions::kTaskEdit, data);
-  std::cout << titledLine(ui::SuccessStyle, "Updated:", reply) << std::flush;
+  deps.out << titledLine(ui::SuccessStyle, "Updated:", reply) << std::flush;
   return std::nullopt;
 }
 
@@ -86,24 +85,24 @@ DepsRunFunc setStatus(StatusChange change) {
   return [change](const Deps& deps, command::Command&, const Args& args) -> Result {
     json reply =
         callOrFail(deps, api::actions::kTaskEdit, {{"id", args[0]}, {"status", change.status}});
-    std::cout << titledLine(change.style, change.label, reply) << std::flush;
+    deps.out << titledLine(change.style, change.label, reply) << std::flush;
     return std::nullopt;
   };
 }
 
 Result runDone(const Deps& deps, command::Command&, const Args& args) {
   json reply = callOrFail(deps, api::actions::kTaskDone, {{"id", args[0]}});
-  std::cout << completedText(reply, deps.today()) << std::flush;
+  deps.out << completedText(reply, deps.today()) << std::flush;
   return std::nullopt;
 }
 
 Result runGrab(const Deps& deps, command::Command&, const Args& args) {
-  std::string email = deps.config().Email;
+  std::string email = deps.config().record().Email;
   if (email.empty()) {
     fail("Not logged in");
   }
   json reply = callOrFail(deps, api::actions::kTaskEdit, {{"id", args[0]}, {"assignee", email}});
-  std::cout << grabbedLine(reply, email) << std::flush;
+  deps.out << grabbedLine(reply, email) << std::flush;
   return std::nullopt;
 }
 
@@ -111,23 +110,23 @@ Result runAssign(const Deps& deps, command::Command&, const Args& args) {
   const std::string& who = args[1];
   if (taskmodel::asksToClear("assignee", who)) {
     json reply = callOrFail(deps, api::actions::kTaskEdit, {{"id", args[0]}, {"assignee", who}});
-    std::cout << titledLine(ui::DimStyle, "Unassigned:", reply) << std::flush;
+    deps.out << titledLine(ui::DimStyle, "Unassigned:", reply) << std::flush;
     return std::nullopt;
   }
-  auto [email, resolved] = config::ResolveAlias(deps.config(), who);
+  auto [email, resolved] = config::ResolveAlias(deps.config().record(), who);
   json reply = callOrFail(deps, api::actions::kTaskEdit,
                           {{"id", args[0]}, {"assignee", resolved ? email : who}});
-  std::cout << assignedLine(reply) << std::flush;
+  deps.out << assignedLine(reply) << std::flush;
   return std::nullopt;
 }
 
 Result runRemove(const Deps& deps, command::Command& c, const Args& args) {
   const std::string& id = args[0];
-  if (!c.getBool("force") && !confirm("Delete task '" + id + "'?")) {
+  if (!c.getBool("force") && !confirm(deps, "Delete task '" + id + "'?")) {
     throw command::Exit{0};  // declined: nothing more, not even the update notice
   }
   callOrFail(deps, api::actions::kTaskDelete, {{"id", id}});
-  std::cout << deletedLine(id) << std::flush;
+  deps.out << deletedLine(id) << std::flush;
   return std::nullopt;
 }
 
@@ -166,9 +165,9 @@ void listTaskFlags(command::Command& list, const Deps& deps) {
 
 }  // namespace
 
-bool confirm(const std::string& prompt) {
-  std::cout << prompt << " [y/N] " << std::flush;
-  auto line = readLine();
+bool confirm(const Deps& deps, const std::string& prompt) {
+  deps.out << prompt << " [y/N] " << std::flush;
+  auto line = readLine(deps.in);
   if (!line)
     return false;
   std::istringstream words(*line);

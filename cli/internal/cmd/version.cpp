@@ -1,5 +1,3 @@
-#include <iostream>
-
 #include <fmt/format.h>
 
 #include "cli/internal/cmd/cmd.h"
@@ -15,40 +13,46 @@ namespace {
 
 constexpr std::chrono::seconds kCommandDownloadLimit{60};
 
-// The `update` command's running commentary on standard output.
+// The `update` command's running commentary on its output.
 class UpdateReport final : public UpdateObserver {
  public:
+  explicit UpdateReport(const Deps& deps) : deps_(deps) {}
   void manifestFetched(const versionInfo& manifest) override {
-    config::SetUpdateCache(manifest.version);
+    config::SetUpdateCache(manifest.version, deps_.config());
   }
   void downloadStarting(const std::string& version) override {
-    std::cout << fmt::format("Downloading {}...\n", text::sanitizeLine(version)) << std::flush;
+    deps_.out << fmt::format("Downloading {}...\n", text::sanitizeLine(version)) << std::flush;
   }
   void downloadProgress(int64_t received, int64_t total) override {
     if (total > 0) {
-      std::cout << progressLine(received, total) << std::flush;
+      deps_.out << progressLine(received, total) << std::flush;
     }
   }
-  void downloadEnded() override { std::cout << "\n" << std::flush; }
+  void downloadEnded() override { deps_.out << "\n" << std::flush; }
+
+ private:
+  const Deps& deps_;
 };
 
-std::optional<std::string> showVersion(command::Command&, const std::vector<std::string>&) {
-  std::cout << fmt::format("task {}\n", versions::Version());
+std::optional<std::string> showVersion(const Deps& deps, command::Command&,
+                                       const std::vector<std::string>&) {
+  deps.out << fmt::format("task {}\n", versions::Version());
   return std::nullopt;
 }
 
 std::optional<std::string> updateToLatest(const Deps& deps, command::Command&,
                                           const std::vector<std::string>&) {
-  std::cout << "Checking for updates...\n" << std::flush;
-  UpdateReport report;
-  UpdateOutcome outcome = runUpdate(*deps.transport(), kCommandDownloadLimit, report);
+  deps.out << "Checking for updates...\n" << std::flush;
+  UpdateReport report(deps);
+  UpdateOutcome outcome = runUpdate(deps, kCommandDownloadLimit, report);
   if (outcome.failure) {
     fail(updateCommandMessage(*outcome.failure));
   }
   if (outcome.installed.empty()) {
-    ui::Success(fmt::format("Already up to date ({})", versions::Version()));
+    deps.out << ui::successLine(fmt::format("Already up to date ({})", versions::Version()));
   } else {
-    ui::Success(fmt::format("Updated: {} → {}", versions::Version(), outcome.installed));
+    deps.out << ui::successLine(
+        fmt::format("Updated: {} → {}", versions::Version(), outcome.installed));
   }
   return std::nullopt;
 }
@@ -57,7 +61,7 @@ std::optional<std::string> updateToLatest(const Deps& deps, command::Command&,
 
 void addVersionCommands(command::Command& root, const Deps& deps) {
   auto& version = root.addCommand("version", "Show CLI version");
-  version.run = showVersion;
+  version.run = withDeps(deps, showVersion);
   skipsPreRun(version);
   auto& update = root.addCommand("update", "Update CLI to the latest version");
   update.run = withDeps(deps, updateToLatest);

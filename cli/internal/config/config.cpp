@@ -166,52 +166,62 @@ Error Save(const Config& c) {
   return std::nullopt;
 }
 
-Error SetCredentials(const std::string& email, const std::string& apiKey,
-                     const std::string& handle) {
-  Config& c = Load();
+Store& fileStore() {
+  class FileStore final : public Store {
+   public:
+    Config& record() override { return Load(); }
+    Error save(const Config& c) override { return Save(c); }
+  };
+  static FileStore store;
+  return store;
+}
+
+Error SetCredentials(const std::string& email, const std::string& apiKey, const std::string& handle,
+                     Store& store) {
+  Config& c = store.record();
   c.Email = email;
   c.APIKey = apiKey;
   c.Handle = handle;
-  return Save(c);
+  return store.save(c);
 }
 
-Error SetHandle(const std::string& handle) {
-  Config& c = Load();
+Error SetHandle(const std::string& handle, Store& store) {
+  Config& c = store.record();
   c.Handle = handle;
-  return Save(c);
+  return store.save(c);
 }
 
-Error ClearCredentials() {
-  const Config& current = Load();
+Error ClearCredentials(Store& store) {
+  const Config& current = store.record();
   Config fresh;
   fresh.UpdateLastCheck = current.UpdateLastCheck;
   fresh.UpdateLatestVersion = current.UpdateLatestVersion;
-  return Save(fresh);
+  return store.save(fresh);
 }
 
-Error SetUpdateCache(const std::string& version) {
-  Config& c = Load();
+Error SetUpdateCache(const std::string& version, Store& store) {
+  Config& c = store.record();
   c.UpdateLastCheck = std::chrono::duration_cast<std::chrono::seconds>(
                           std::chrono::system_clock::now().time_since_epoch())
                           .count();
   c.UpdateLatestVersion = version;
-  return Save(c);
+  return store.save(c);
 }
 
-Error SetAlias(const std::string& name, const std::string& email) {
-  Config& c = Load();
+Error SetAlias(const std::string& name, const std::string& email, Store& store) {
+  Config& c = store.record();
   c.Aliases[text::lowerUnicode(name)] = email;
-  return Save(c);
+  return store.save(c);
 }
 
-std::pair<bool, Error> RemoveAlias(const std::string& name) {
-  Config& c = Load();
+std::pair<bool, Error> RemoveAlias(const std::string& name, Store& store) {
+  Config& c = store.record();
   auto it = c.Aliases.find(text::lowerUnicode(name));
   if (it == c.Aliases.end()) {
     return {false, std::nullopt};
   }
   c.Aliases.erase(it);
-  return {true, Save(c)};
+  return {true, store.save(c)};
 }
 
 std::pair<std::string, bool> ResolveAlias(const std::string& name) {

@@ -46,13 +46,25 @@ std::optional<Config> decode(const std::string& text);
 // Writes the record atomically with permission 0600 (directory 0700) and makes it the
 // shared one.
 Error Save(const Config& c);
-Error SetCredentials(const std::string& email, const std::string& apiKey,
-                     const std::string& handle);
-Error SetHandle(const std::string& handle);
-Error ClearCredentials();
-Error SetUpdateCache(const std::string& version);
-Error SetAlias(const std::string& name, const std::string& email);
-std::pair<bool, Error> RemoveAlias(const std::string& name);
+
+// Where a record is kept and shared: the file (Load and Save), or memory in tests.
+class Store {
+ public:
+  virtual ~Store() = default;
+  virtual Config& record() = 0;
+  // Keeps `c` and makes it the shared record.
+  virtual Error save(const Config& c) = 0;
+};
+Store& fileStore();
+
+// The operations on the shared record; each changes it, then saves it to `store`.
+Error SetCredentials(const std::string& email, const std::string& apiKey, const std::string& handle,
+                     Store& store = fileStore());
+Error SetHandle(const std::string& handle, Store& store = fileStore());
+Error ClearCredentials(Store& store = fileStore());
+Error SetUpdateCache(const std::string& version, Store& store = fileStore());
+Error SetAlias(const std::string& name, const std::string& email, Store& store = fileStore());
+std::pair<bool, Error> RemoveAlias(const std::string& name, Store& store = fileStore());
 std::pair<std::string, bool> ResolveAlias(const std::string& name);
 // The same rule over a given record (the one above uses the shared record).
 std::pair<std::string, bool> ResolveAlias(const Config& c, const std::string& name);

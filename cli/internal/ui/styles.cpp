@@ -133,14 +133,21 @@ bool decideColor(bool stdoutIsTerminal, const char* noColor, const char* clicolo
   return stdoutIsTerminal;
 }
 
-void Error(std::string_view message) {
+std::string errorLine(std::string_view message) {
   // The message is often the service's own words.
-  writeAll(stderr,
-           fmt::format("{} {}\n", ErrorStyle.render("Error:"), text::sanitizeLine(message)));
+  return fmt::format("{} {}\n", ErrorStyle.render("Error:"), text::sanitizeLine(message));
+}
+
+std::string successLine(std::string_view message) {
+  return SuccessStyle.render(text::sanitizeLine(message)) + "\n";
+}
+
+void Error(std::string_view message) {
+  writeAll(stderr, errorLine(message));
 }
 
 void Success(std::string_view message) {
-  writeAll(stdout, SuccessStyle.render(text::sanitizeLine(message)) + "\n");
+  writeAll(stdout, successLine(message));
 }
 
 std::string StatusIcon(std::string_view status) {

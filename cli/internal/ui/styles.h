@@ -53,9 +53,13 @@ bool decideColor(bool stdoutIsTerminal, const char* noColor, const char* clicolo
                  const char* clicolorForce);
 
 // "Error:" in ErrorStyle, a space, the message (control characters made visible, line breaks
-// included: text::sanitizeLine), a line break, on standard error.
+// included: text::sanitizeLine), a line break.
+std::string errorLine(std::string_view message);
+// The message (made visible as errorLine's is) in SuccessStyle and a line break.
+std::string successLine(std::string_view message);
+// errorLine on standard error.
 void Error(std::string_view message);
-// The message (made visible as Error's is) in SuccessStyle and a line break, on standard output.
+// successLine on standard output.
 void Success(std::string_view message);
 // Flushes standard output at the end of a command and gives the process's exit status. When
 // anything written to it failed (a full disk, a closed pipe, a hung-up terminal), a command

@@ -118,8 +118,8 @@ BoardCmd checkForBoardUpdate(const Deps& deps) {
     if (!latest) {
       return updateCheckMsg{};
     }
-    return updateCheckMsg{boardUpdateNotice(versions::Version(), *latest,
-                                            [&deps] { return selfUpdate(*deps.transport()); })};
+    return updateCheckMsg{
+        boardUpdateNotice(versions::Version(), *latest, [&deps] { return selfUpdate(deps); })};
   });
 }
 

@@ -230,7 +230,7 @@ BoardCmd boardModel::saveDetailText(const std::string& id, const std::string& fi
     if (taskmodel::asksToClear(field, text)) {
       return editHeldTask(id, field, text);
     }
-    auto [resolved, found] = config::ResolveAlias(deps->config(), text);
+    auto [resolved, found] = config::ResolveAlias(deps->config().record(), text);
     return editHeldTask(id, field, found ? resolved : text);
   }
   if (field == "tags") {

@@ -109,7 +109,7 @@ std::optional<json> boardModel::selectedTask() const {
 TaskQuery boardModel::currentQuery() const {
   TaskQuery query{board.projectFilter, ""};
   if (board.mineFilter) {
-    query.assignee = deps->config().Email;
+    query.assignee = deps->config().record().Email;
   }
   return query;
 }

@@ -148,8 +148,9 @@ std::optional<UpdateFailure> install(const platform::TempFile& download) {
 
 }  // namespace
 
-UpdateOutcome runUpdate(const net::Transport& transport, std::chrono::milliseconds downloadLimit,
+UpdateOutcome runUpdate(const Deps& deps, std::chrono::milliseconds downloadLimit,
                         UpdateObserver& observer) {
+  const net::Transport& transport = *deps.transport();
   ManifestReply reply = requestManifest(transport, kManifestLimit);
   if (!reply.manifest) {
     return failed(reply.decodeFailed ? UpdateStep::DecodeManifest : UpdateStep::FetchManifest,
@@ -179,7 +180,7 @@ UpdateOutcome runUpdate(const net::Transport& transport, std::chrono::millisecon
   if (failure) {
     return {"", failure};
   }
-  config::SetUpdateCache(manifest.version);
+  config::SetUpdateCache(manifest.version, deps.config());
   return {manifest.version, std::nullopt};
 }
 
@@ -239,9 +240,9 @@ std::string progressLine(int64_t received, int64_t total) {
                      total / kBytesPerMB, percent);
 }
 
-SelfUpdateResult selfUpdate(const net::Transport& transport) {
+SelfUpdateResult selfUpdate(const Deps& deps) {
   UpdateObserver silent;
-  UpdateOutcome outcome = runUpdate(transport, kSelfUpdateDownloadLimit, silent);
+  UpdateOutcome outcome = runUpdate(deps, kSelfUpdateDownloadLimit, silent);
   if (outcome.failure) {
     return {"", selfUpdateError(*outcome.failure)};
   }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/internal/cmd/deps.h"
 #include "cli/internal/cmd/release/manifest.h"
 
 // The steps shared by the `update` command and selfUpdate: fetch the manifest, download a
@@ -50,8 +51,9 @@ struct UpdateOutcome {
   std::optional<UpdateFailure> failure;
 };
 
-// Runs every step through `transport`; `downloadLimit` bounds the whole download.
-UpdateOutcome runUpdate(const net::Transport& transport, std::chrono::milliseconds downloadLimit,
+// Runs every step through deps.transport() and, once a release is in place, caches its
+// version in deps.config(); `downloadLimit` bounds the whole download.
+UpdateOutcome runUpdate(const Deps& deps, std::chrono::milliseconds downloadLimit,
                         UpdateObserver& observer);
 
 // A failure as the `update` command words it (after "Error:").
@@ -69,6 +71,6 @@ struct SelfUpdateResult {
   std::string message;
   std::optional<std::string> error;
 };
-SelfUpdateResult selfUpdate(const net::Transport& transport);
+SelfUpdateResult selfUpdate(const Deps& deps);
 
 }  // namespace cmd

@@ -1,7 +1,5 @@
 #include "cli/internal/cmd/release/updatecheck.h"
 
-#include <iostream>
-
 #include <fmt/format.h>
 
 #include "cli/internal/cmd/release/manifest.h"
@@ -22,7 +20,7 @@ std::string pendingNotice;
 }  // namespace
 
 std::optional<std::string> latestRelease(const Deps& deps) {
-  const config::Config& cfg = deps.config();
+  const config::Config& cfg = deps.config().record();
   if (!manifestCheckDue(cfg.UpdateLastCheck, deps.now())) {
     return cfg.UpdateLatestVersion;
   }
@@ -30,12 +28,13 @@ std::optional<std::string> latestRelease(const Deps& deps) {
   if (!manifest) {
     return std::nullopt;
   }
-  config::SetUpdateCache(manifest->version);
+  config::SetUpdateCache(manifest->version, deps.config());
   return manifest->version;
 }
 
 void checkForUpdates(const Deps& deps) {
   auto latest = latestRelease(deps);
+  pendingNotice.clear();
   if (latest && !latest->empty() && versions::compareVersions(*latest, versions::Version()) == 1) {
     pendingNotice = ui::WarnStyle.render(
         fmt::format("\nUpdate available: {} → {} — run \"task update\" to upgrade",
@@ -43,9 +42,9 @@ void checkForUpdates(const Deps& deps) {
   }
 }
 
-void printUpdateNotice() {
+void printUpdateNotice(const Deps& deps) {
   if (!pendingNotice.empty()) {
-    std::cerr << pendingNotice << "\n";
+    deps.err << pendingNotice << "\n";
   }
 }
 

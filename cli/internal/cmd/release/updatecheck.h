@@ -17,7 +17,7 @@ std::optional<std::string> latestRelease(const Deps& deps);
 // Reads the cached answer, or fetches the manifest once a day, and keeps the notice when a
 // newer release exists.
 void checkForUpdates(const Deps& deps);
-// Prints the kept notice, if any, on standard error.
-void printUpdateNotice();
+// Prints the kept notice, if any, on deps.err.
+void printUpdateNotice(const Deps& deps);
 
 }  // namespace cmd
