@@ -133,7 +133,7 @@ Error attachGet(const Deps& deps, const api::Client& client, const std::string& 
     return download.error;
   }
   deps.out << ui::successLine(
-      fmt::format("Downloaded: {} ({})", text::sanitizeLine(target), formatBytes(download.bytes)));
+      fmt::format("Downloaded: {} ({})", target, formatBytes(download.bytes)));
   return std::nullopt;
 }
 

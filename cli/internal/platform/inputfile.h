@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "cli/internal/platform/fs.h"
@@ -31,6 +32,8 @@ class InputFile {
   bool isSameFileAs(const std::string& other) const;
   // Bytes read into `buf` (> 0), 0 at the end of the file, -1 with `err` set on failure.
   long read(char* buf, size_t size, FsError* err);
+  // Hands the rest of the file to `write`, a piece at a time; the first failure of either.
+  FsError copyTo(const std::function<FsError(const char* data, size_t size)>& write);
 
  private:
   std::string path_;

@@ -96,12 +96,7 @@ platform::FsError copyInto(const std::string& source, platform::TempFile& target
   if (in.openError()) {
     return in.openError();
   }
-  platform::FsError err;
-  char buf[65536];
-  for (long n; !err && (n = in.read(buf, sizeof buf, &err)) > 0;) {
-    err = target.write(buf, static_cast<size_t>(n));
-  }
-  return err;
+  return in.copyTo([&target](const char* data, size_t size) { return target.write(data, size); });
 }
 
 // A copy of the verified download beside the executable, flushed and executable, before the
