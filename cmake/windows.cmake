@@ -22,7 +22,7 @@ add_library(taskdeps INTERFACE)
 target_include_directories(taskdeps SYSTEM INTERFACE ${TASK_HOST_HEADERS})
 target_compile_definitions(taskdeps INTERFACE FMT_HEADER_ONLY UNICODE _UNICODE
                                               WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
-target_link_libraries(taskdeps INTERFACE utf8proc winhttp bcrypt crypt32 secur32 ws2_32)
+target_link_libraries(taskdeps INTERFACE utf8proc winhttp bcrypt crypt32 secur32 ws2_32 shell32 ole32 uuid)
 # One self-contained executable: the C++ runtime and winpthreads linked in. Without symbols,
 # which a Windows debugger could not read anyway: they make the file thirty times larger and
 # every start under wine slower.

@@ -15,6 +15,7 @@
 #include "cli/internal/net/http.h"
 #include "cli/internal/platform/fs.h"
 #include "cli/internal/platform/inputfile.h"
+#include "cli/internal/platform/paths.h"
 #include "cli/internal/taskmodel/fields.h"
 #include "cli/internal/text/sanitize.h"
 #include "cli/internal/ui/styles.h"
@@ -187,7 +188,7 @@ std::optional<std::string> attachUpload(const api::Client& client, const net::Tr
   if (!policy.configFile.empty() && file.isSameFileAs(policy.configFile)) {
     return "cannot upload the configuration file: it holds the API key";
   }
-  const std::string name = std::filesystem::path(path).filename().string();
+  const std::string name = platform::utf8FromPath(platform::pathFromUtf8(path).filename());
   const int64_t size = info.size;
   console << fmt::format("Uploading {} ({})...\n", name, formatBytes(size)) << std::flush;
 
@@ -249,7 +250,7 @@ Download downloadFile(const net::Transport& storage, const std::string& url,
       return !createError;
     }
     std::error_code ec;
-    if (std::filesystem::is_directory(target, ec)) {
+    if (std::filesystem::is_directory(platform::pathFromUtf8(target), ec)) {
       createError = fmt::format("cannot create file: open {}: is a directory", target);
       return false;
     }

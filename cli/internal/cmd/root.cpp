@@ -9,6 +9,7 @@
 #include "cli/internal/cmd/release/updatecheck.h"
 #include "cli/internal/config/config.h"
 #include "cli/internal/platform/brokenpipe.h"
+#include "cli/internal/platform/environment.h"
 #include "cli/internal/ui/styles.h"
 
 namespace cmd {
@@ -114,7 +115,7 @@ void Execute(int argc, char** argv) {
     // destroyed: work the board abandons on quitting may still use them while the process exits.
     static const Deps& deps = *new Deps(realDeps());
     auto root = newRootCommand(deps);
-    std::vector<std::string> args(argv + 1, argv + argc);
+    const std::vector<std::string> args = platform::commandLineArguments(argc, argv);
     status = command::execute(*root, args, deps.out, deps.err);
   } catch (const Failure& failure) {
     ui::Error(failure.message);

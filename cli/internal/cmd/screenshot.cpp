@@ -10,6 +10,7 @@
 #include "cli/internal/cmd/cmd.h"
 #include "cli/internal/platform/inputfile.h"
 #include "cli/internal/platform/localtime.h"
+#include "cli/internal/platform/paths.h"
 #include "cli/internal/platform/process.h"
 #include "cli/internal/platform/tempdir.h"
 
@@ -102,7 +103,7 @@ constexpr Capture (*kCaptureMethods[])(const std::string&, CaptureMode, std::ost
 
 bool isNonEmptyFile(const std::string& path) {
   std::error_code ec;
-  auto size = std::filesystem::file_size(path, ec);
+  auto size = std::filesystem::file_size(platform::pathFromUtf8(path), ec);
   return !ec && size > 0;
 }
 
@@ -113,9 +114,9 @@ Error runScreenshot(const Deps& deps, command::Command& c, const std::vector<std
   if (dir.openError()) {
     return "screenshot failed: " + *dir.openError();
   }
-  std::string target =
-      (std::filesystem::path(dir.path()) / screenshotFileName(platform::localTime(deps.now())))
-          .string();
+  std::string target = platform::utf8FromPath(
+      platform::pathFromUtf8(dir.path()) /
+      platform::pathFromUtf8(screenshotFileName(platform::localTime(deps.now()))));
   deps.out << "Taking screenshot...\n" << std::flush;
   if (Error err = takeScreenshot(target, mode, deps.out)) {
     return "screenshot failed: " + *err;

@@ -1,10 +1,11 @@
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
 #include "cli/internal/cmd/screenshot.h"
+#include "cli/internal/platform/environment.h"
 #include "cli/internal/platform/filetime.h"
+#include "cli/internal/platform/paths.h"
 #include "cli/internal/platform/process.h"
 
 // The desktop's screenshot portal. It either names the saved picture in its reply, or works
@@ -30,16 +31,15 @@ bool portalReachable() {
 }
 
 std::string envOrEmpty(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
+  return platform::environmentVariable(name).value_or("");
 }
 
 std::string screenshotFolder() {
   std::string pictures = envOrEmpty("XDG_PICTURES_DIR");
   if (pictures.empty()) {
-    pictures = (fs::path(envOrEmpty("HOME")) / "Pictures").string();
+    pictures = platform::utf8FromPath(platform::pathFromUtf8(envOrEmpty("HOME")) / "Pictures");
   }
-  return (fs::path(pictures) / "Screenshots").string();
+  return platform::utf8FromPath(platform::pathFromUtf8(pictures) / "Screenshots");
 }
 
 bool hasPNGSuffix(const std::string& name) {
@@ -89,8 +89,9 @@ std::optional<std::string> portalFilePath(std::string_view output) {
 FolderSnapshot snapshotFolder(const std::string& folder) {
   FolderSnapshot snapshot;
   std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    snapshot.names.insert(it->path().filename().string());
+  for (fs::directory_iterator it(platform::pathFromUtf8(folder), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    snapshot.names.insert(platform::utf8FromPath(it->path().filename()));
   }
   snapshot.start = platform::fileTimeNow();
   return snapshot;
@@ -100,8 +101,9 @@ std::optional<std::string> newScreenshotIn(const std::string& folder,
                                            const FolderSnapshot& before) {
   std::optional<std::string> newest;
   std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string name = it->path().filename().string();
+  for (fs::directory_iterator it(platform::pathFromUtf8(folder), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    std::string name = platform::utf8FromPath(it->path().filename());
     std::error_code timeError;
     auto modified = it->last_write_time(timeError);
     if (before.names.count(name) || !hasPNGSuffix(name) || timeError || modified < before.start) {
@@ -114,7 +116,7 @@ std::optional<std::string> newScreenshotIn(const std::string& folder,
   if (!newest) {
     return std::nullopt;
   }
-  return (fs::path(folder) / *newest).string();
+  return platform::utf8FromPath(platform::pathFromUtf8(folder) / platform::pathFromUtf8(*newest));
 }
 
 std::optional<std::string> awaitPortalScreenshot(const std::string& folder,

@@ -11,6 +11,7 @@
 #include "cli/internal/jsonenc/decode.h"
 #include "cli/internal/jsonenc/jsonenc.h"
 #include "cli/internal/platform/fs.h"
+#include "cli/internal/platform/paths.h"
 #include "cli/internal/text/lower.h"
 
 namespace config {
@@ -84,11 +85,11 @@ std::string configDir() {
   if (!home) {
     throw HomeUnknown("cannot determine home directory: " + why);
   }
-  return (std::filesystem::path(*home) / ".config" / "varnow").string();
+  return platform::utf8FromPath(platform::pathFromUtf8(*home) / ".config" / "varnow");
 }
 
 std::string configFile() {
-  return (std::filesystem::path(configDir()) / "config.json").string();
+  return platform::utf8FromPath(platform::pathFromUtf8(configDir()) / "config.json");
 }
 
 Config& Load() {

@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "cli/internal/platform/fdio_posix.h"
+#include "cli/internal/platform/paths.h"
 
 namespace platform {
 namespace {
@@ -69,9 +70,9 @@ FsError writeAll(int fd, const char* data, size_t size, const std::string& path)
 }  // namespace
 
 void removeAbandonedReplacements(const std::string& path) {
-  const std::filesystem::path target(path);
-  const std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
-  const std::string prefix = tempPrefix(target.filename().string());
+  const std::filesystem::path target = pathFromUtf8(path);
+  const std::string dir = target.has_parent_path() ? utf8FromPath(target.parent_path()) : ".";
+  const std::string prefix = tempPrefix(utf8FromPath(target.filename()));
   DIR* listing = ::opendir(dir.c_str());
   if (listing == nullptr) {
     return;
@@ -80,7 +81,7 @@ void removeAbandonedReplacements(const std::string& path) {
     if (!std::string_view(entry->d_name).starts_with(prefix)) {
       continue;
     }
-    const std::string leftover = (std::filesystem::path(dir) / entry->d_name).string();
+    const std::string leftover = utf8FromPath(pathFromUtf8(dir) / entry->d_name);
     int fd = ::open(leftover.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
       continue;
@@ -110,7 +111,7 @@ FsError makeDirs(const std::string& path, unsigned mode) {
   if (::stat(path.c_str(), &st) == 0) {
     return describe("mkdir", path, ENOTDIR);
   }
-  const std::string parent = std::filesystem::path(path).parent_path().string();
+  const std::string parent = utf8FromPath(pathFromUtf8(path).parent_path());
   if (!parent.empty() && parent != path) {
     if (FsError err = makeDirs(parent, mode)) {
       return err;

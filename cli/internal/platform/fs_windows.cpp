@@ -3,13 +3,17 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <random>
 
 #include <fmt/format.h>
 
+#include "cli/internal/platform/environment.h"
+#include "cli/internal/platform/paths.h"
 #include "cli/internal/platform/win32.h"
+
+// After windows.h, which it needs.
+#include <shlobj.h>
 
 namespace platform {
 namespace {
@@ -70,7 +74,7 @@ FsError writeAll(int fd, const char* data, size_t size, const std::string& path)
 // A writer opens its temporary file without sharing, so a file still being written cannot be
 // deleted; one whose writer died can.
 void removeAbandonedReplacements(const std::string& path) {
-  const std::filesystem::path target = std::filesystem::path(win32::widen(path));
+  const std::filesystem::path target = pathFromUtf8(path);
   const std::wstring prefix = target.filename().wstring() + L".tmp-";
   std::error_code ec;
   const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : L".";
@@ -81,13 +85,23 @@ void removeAbandonedReplacements(const std::string& path) {
   }
 }
 
+// The variable first, as a user may point it elsewhere; the system's own record of the
+// profile folder when it is missing.
 std::optional<std::string> homeDir(std::string* why) {
-  const char* profile = std::getenv("USERPROFILE");
-  if (profile == nullptr || *profile == '\0') {
-    *why = "%userprofile% is not defined";
-    return std::nullopt;
+  if (std::optional<std::string> profile = environmentVariable("USERPROFILE");
+      profile && !profile->empty()) {
+    return profile;
   }
-  return std::string(profile);
+  wchar_t* folder = nullptr;
+  const HRESULT found = SHGetKnownFolderPath(FOLDERID_Profile, KF_FLAG_DEFAULT, nullptr, &folder);
+  std::optional<std::string> home;
+  if (SUCCEEDED(found) && folder != nullptr && *folder != L'\0') {
+    home = win32::narrow(folder);
+  } else {
+    *why = "%userprofile% is not defined";
+  }
+  CoTaskMemFree(folder);
+  return home;
 }
 
 FsError makeDirs(const std::string& path, unsigned mode) {
@@ -98,7 +112,7 @@ FsError makeDirs(const std::string& path, unsigned mode) {
   if (GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) {
     return describe("mkdir", path, ERROR_DIRECTORY);
   }
-  const std::string parent = std::filesystem::path(path).parent_path().string();
+  const std::string parent = utf8FromPath(pathFromUtf8(path).parent_path());
   if (!parent.empty() && parent != path) {
     if (FsError err = makeDirs(parent, mode)) {
       return err;

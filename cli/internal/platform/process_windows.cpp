@@ -1,11 +1,11 @@
 #include "cli/internal/platform/process.h"
 
-#include <cstdlib>
 #include <string_view>
 
 #include <fmt/format.h>
 
 #include "cli/internal/platform/commandline.h"
+#include "cli/internal/platform/environment.h"
 #include "cli/internal/platform/win32.h"
 
 namespace platform {
@@ -20,8 +20,8 @@ bool isFile(const std::string& path) {
 }
 
 std::string envOr(const char* name, const char* fallback) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0' ? value : fallback;
+  std::optional<std::string> value = environmentVariable(name);
+  return value && !value->empty() ? *value : fallback;
 }
 
 // `base` as it is when it names an extension, then with each of PATHEXT's.

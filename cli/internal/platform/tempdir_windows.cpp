@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "cli/internal/platform/paths.h"
 #include "cli/internal/platform/tempfile.h"
 #include "cli/internal/platform/win32.h"
 
@@ -30,7 +31,7 @@ TempDir::TempDir(const std::string& prefix) {
 TempDir::~TempDir() {
   if (!path_.empty()) {
     std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    std::filesystem::remove_all(pathFromUtf8(path_), ignored);
   }
 }
 

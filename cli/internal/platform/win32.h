@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Helpers the Windows implementations share: text between UTF-8 and the UTF-16 of the wide
 // API, the system's error texts, and the handle behind a C runtime descriptor.
@@ -12,6 +13,13 @@ namespace platform::win32 {
 
 std::wstring widen(std::string_view utf8);
 std::string narrow(std::wstring_view utf16);
+
+// The arguments after the program's name in a command line, split as the system splits it.
+std::vector<std::string> argumentsOf(const wchar_t* commandLine);
+
+// Writes UTF-8 text to a console as UTF-16, whatever the console's code page is; false when
+// the console refuses it.
+bool writeConsole(HANDLE console, std::string_view utf8);
 
 // The system's text for an error code, without the trailing line break.
 std::string errorText(DWORD code);

@@ -30,6 +30,24 @@ std::string narrow(std::wstring_view utf16) {
   return out;
 }
 
+bool writeConsole(HANDLE console, std::string_view utf8) {
+  const std::wstring wide = widen(utf8);
+  std::wstring_view rest = wide;
+  while (!rest.empty()) {
+    DWORD chunk = static_cast<DWORD>(std::min<size_t>(rest.size(), 8192));
+    // A surrogate pair is never split between two writes.
+    if (chunk < rest.size() && IS_HIGH_SURROGATE(rest[chunk - 1])) {
+      --chunk;
+    }
+    DWORD written = 0;
+    if (!WriteConsoleW(console, rest.data(), chunk, &written, nullptr) || written == 0) {
+      return false;
+    }
+    rest.remove_prefix(written);
+  }
+  return true;
+}
+
 std::string errorText(DWORD code) {
   wchar_t* text = nullptr;
   DWORD length = FormatMessageW(

@@ -12,6 +12,7 @@
 #include "cli/internal/net/http.h"
 #include "cli/internal/platform/executable.h"
 #include "cli/internal/platform/inputfile.h"
+#include "cli/internal/platform/paths.h"
 #include "cli/internal/platform/releasekey.h"
 #include "cli/internal/platform/tempfile.h"
 #include "cli/internal/versions/versions.h"
@@ -105,7 +106,7 @@ platform::FsError copyInto(const std::string& source, platform::TempFile& target
 // leave no `task` for as long as the copy takes.
 std::optional<UpdateFailure> stageBeside(const std::string& executable, const std::string& download,
                                          platform::TempFile& staged) {
-  const std::string dir = std::filesystem::path(executable).parent_path().string();
+  const std::string dir = platform::utf8FromPath(platform::pathFromUtf8(executable).parent_path());
   platform::FsError err = staged.create(dir.empty() ? "." : dir, "task-update-*");
   if (!err) {
     err = copyInto(download, staged);
