@@ -10,6 +10,7 @@
 
 #include "cli/internal/cmd/serve/tools.h"
 #include "cli/internal/platform/tempdir.h"
+#include "cli/internal/platform/tempfile.h"
 #include "tests/support/fakeservice.h"
 #include "tests/support/files.h"
 
@@ -226,8 +227,7 @@ TEST(McpToolCalls, DownloadFetchesTheStorageURLIntoTheTemporaryDirectory) {
   world.service->page("https://storage.test/get/f1", "hello");
   mcp::CallResult result =
       cmd::mcpDownloadFile(world.deps).handler({{"task_id", task}, {"file_id", "f1"}});
-  const std::string target =
-      cmd::downloadTarget(std::filesystem::temp_directory_path().string(), task, "a.txt");
+  const std::string target = cmd::downloadTarget(platform::tempDir(), task, "a.txt");
   EXPECT_FALSE(result.isError) << result.text;
   EXPECT_EQ(result.text, "Downloaded to: " + target + "\nFilename: a.txt\nSize: 5 B");
   EXPECT_EQ(testfiles::readFile(target), "hello");

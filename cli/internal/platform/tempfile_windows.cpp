@@ -7,18 +7,43 @@
 
 #include <fmt/format.h>
 
+#include "cli/internal/platform/environment.h"
 #include "cli/internal/platform/win32.h"
 
 namespace platform {
 
+namespace {
+
+// The system's answer; empty when it has none, as for a folder longer than MAX_PATH on
+// systems that refuse those.
+std::wstring systemTempPath() {
+  std::wstring dir(MAX_PATH + 1, L'\0');
+  for (;;) {
+    DWORD length = GetTempPathW(static_cast<DWORD>(dir.size()), dir.data());
+    if (length < dir.size()) {
+      dir.resize(length);
+      return dir;
+    }
+    dir.resize(length);
+  }
+}
+
+}  // namespace
+
+// Never empty: names joined to an empty folder would land in the drive's root. Without the
+// system's answer, the variables it would have read, then the current folder.
 std::string tempDir() {
-  wchar_t buf[MAX_PATH + 1];
-  DWORD length = GetTempPathW(MAX_PATH + 1, buf);
-  std::wstring dir(buf, length > 0 && length <= MAX_PATH ? length : 0);
-  while (dir.size() > 3 && (dir.back() == L'\\' || dir.back() == L'/')) {
+  std::string dir = win32::narrow(systemTempPath());
+  for (const char* name : {"TMP", "TEMP", "USERPROFILE"}) {
+    if (!dir.empty()) {
+      break;
+    }
+    dir = environmentVariable(name).value_or("");
+  }
+  while (dir.size() > 3 && (dir.back() == '\\' || dir.back() == '/')) {
     dir.pop_back();
   }
-  return win32::narrow(dir);
+  return dir.empty() ? "." : dir;
 }
 
 TempFile::~TempFile() {

@@ -1,6 +1,4 @@
-#include <filesystem>
 #include <iostream>
-#include <system_error>
 
 #include <fmt/format.h>
 
@@ -9,6 +7,8 @@
 #include "cli/internal/cmd/attach.h"
 #include "cli/internal/cmd/serve/tools.h"
 #include "cli/internal/config/config.h"
+#include "cli/internal/platform/paths.h"
+#include "cli/internal/platform/tempfile.h"
 
 namespace cmd {
 
@@ -53,12 +53,7 @@ mcp::CallResult download(const Deps& deps, const std::string& taskId, const std:
   if (url.empty()) {
     return mcp::errorResult("no download URL returned");
   }
-  std::error_code ec;
-  std::filesystem::path tempDir = std::filesystem::temp_directory_path(ec);
-  if (ec) {
-    return mcp::errorResult("cannot create file: " + ec.message());
-  }
-  std::string target = downloadTarget(tempDir.string(), taskId, filename);
+  std::string target = downloadTarget(platform::tempDir(), taskId, filename);
   // The body goes to a fresh file of its own that replaces the target only when complete,
   // so two downloads of one attachment never write into the same file. The temporary
   // directory is shared: only the owner may read it.
@@ -82,7 +77,7 @@ std::string listFilesText(const std::vector<json>& files) {
 std::string downloadTarget(const std::string& tempDir, const std::string& taskId,
                            const std::string& filename) {
   std::string name = fmt::format("task-{}-{}", lastPathElement(taskId), lastPathElement(filename));
-  return (std::filesystem::path(tempDir) / name).string();
+  return platform::utf8FromPath(platform::pathFromUtf8(tempDir) / platform::pathFromUtf8(name));
 }
 
 MCPTool mcpListFiles(const Deps& deps) {
