@@ -24,7 +24,6 @@ HANDLE gInput = INVALID_HANDLE_VALUE;
 HANDLE gOutput = INVALID_HANDLE_VALUE;
 DWORD gSavedInputMode = 0;
 DWORD gSavedOutputMode = 0;
-UINT gSavedOutputCodePage = 0;
 std::atomic<bool> gSessionActive{false};
 LPTOP_LEVEL_EXCEPTION_FILTER gPreviousFilter = nullptr;
 void (*gPreviousAbort)(int) = SIG_DFL;
@@ -34,7 +33,6 @@ void restoreConsole() noexcept {
   WriteFile(gOutput, kLeaveScreen, sizeof kLeaveScreen - 1, &written, nullptr);
   SetConsoleMode(gInput, gSavedInputMode);
   SetConsoleMode(gOutput, gSavedOutputMode);
-  SetConsoleOutputCP(gSavedOutputCodePage);
 }
 
 LONG WINAPI onCrash(EXCEPTION_POINTERS* exception) {
@@ -101,8 +99,6 @@ TerminalSession::TerminalSession(int inputFd, int outputFd) {
   gOutput = output;
   gSavedInputMode = inputMode;
   gSavedOutputMode = outputMode;
-  gSavedOutputCodePage = GetConsoleOutputCP();
-  SetConsoleOutputCP(CP_UTF8);
   gPreviousFilter = SetUnhandledExceptionFilter(onCrash);
   gPreviousAbort = std::signal(SIGABRT, onAbort);
   gSessionActive = true;
@@ -214,8 +210,16 @@ std::optional<std::string> readSome(int fd) {
   return consoleKeyBytes(keys, &pendingHigh);
 }
 
+// To a console as UTF-16, so its code page (the shell's too) is never changed.
 void writeAll(int fd, std::string_view bytes) {
   HANDLE output = win32::handleOf(fd);
+  if (isTerminal(fd)) {
+    if (!win32::writeConsole(output, bytes)) {
+      throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
+                              "writing to the terminal");
+    }
+    return;
+  }
   while (!bytes.empty()) {
     DWORD written = 0;
     if (!WriteFile(output, bytes.data(),

@@ -11,6 +11,7 @@ namespace ui {
 
 int finishOutput(int status) {
   errno = 0;
+  std::cout.flush();
   const bool flushFailed = std::fflush(stdout) != 0;
   const int reason = errno;
   if (!flushFailed && !std::ferror(stdout) && !std::cout.bad()) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 
 #include <fmt/format.h>
 
@@ -95,8 +96,9 @@ bool isZero(const char* value) {
   return std::string_view(value) == "0";
 }
 
-void writeAll(std::FILE* stream, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
+// Through the standard streams, which are the ones that write to a Windows console.
+void writeAll(std::ostream& stream, std::string_view text) {
+  stream.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 }  // namespace
@@ -143,11 +145,11 @@ std::string successLine(std::string_view message) {
 }
 
 void Error(std::string_view message) {
-  writeAll(stderr, errorLine(message));
+  writeAll(std::cerr, errorLine(message));
 }
 
 void Success(std::string_view message) {
-  writeAll(stdout, successLine(message));
+  writeAll(std::cout, successLine(message));
 }
 
 std::string StatusIcon(std::string_view status) {
