@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "devserver/releases.h"
+#include "tests/e2e/support/attachments.h"
 #include "tests/e2e/support/fixture.h"
 #include "tests/e2e/support/silentserver.h"
 #include "tests/e2e/support/tmux.h"
@@ -99,6 +100,49 @@ TEST_F(WindowsTest, TextPassesAsUTF8WithPlainLineFeeds) {
   EXPECT_EQ(server().actionCalls("task.add").at(0).data["title"], "Café ☕ 日本");
 }
 
+// Wine names the profile folder after USER (the wrapper links it to the test's home): a user
+// whose folder is named outside ASCII signs in, the login is saved in that folder, and the
+// next command finds it there.
+TEST_F(WindowsTest, AProfileFolderNamedOutsideASCIIKeepsTheLogin) {
+  const e2e::Env user{{"USER", "José Müller 田中"}};
+  server().seedAccount("ana@example.com", "ana");
+  auto asked = run({"login", "-e", "ana@example.com"}, "\n", user);
+  EXPECT_EQ(asked.err, "Error: Code is required\n");
+  const std::string code = server().latestCode("ana@example.com").value_or("");
+  ASSERT_EQ(code.size(), 6u);
+
+  auto login = run({"login", "-e", "ana@example.com"}, code + "\n", user);
+  ASSERT_EQ(login.status, 0) << login.err;
+  EXPECT_EQ(readConfigJson()["email"], "ana@example.com") << readConfig();
+  auto whoami = run({"whoami"}, "", user);
+  EXPECT_EQ(whoami.status, 0) << whoami.err;
+  EXPECT_EQ(whoami.out, "Handle: @ana\nEmail: ana@example.com\n");
+}
+
+// A file named with accents, CJK and an emoji is uploaded under its name and downloaded
+// into a file of that name.
+TEST_F(WindowsTest, AttachmentNamesOutsideASCIIRoundTrip) {
+  const std::string key = signIn();
+  const std::string task = e2e::addTask(key, "Report");
+  const std::string name = "résumé 日本 😀.txt";
+  const std::string content = "naïve\n";
+  testfiles::writeFile(home() + "/" + name, content);
+
+  auto up = run({"attach", task, home() + "/" + name});
+  ASSERT_EQ(up.status, 0) << up.err;
+  const json list = e2e::actionData("file.list", {{"task_id", task}}, key)["files"];
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]["filename"], name);
+  const std::string fileId = list[0]["file_id"];
+  EXPECT_EQ(up.out, fmt::format("Uploading {0} (7 B)...\nUploaded: {0} ({1})\n", name, fileId));
+
+  auto got = run({"attach", task, "--get", fileId});
+  ASSERT_EQ(got.status, 0) << got.err;
+  EXPECT_EQ(got.out, fmt::format("Downloading {0}...\nDownloaded: {0} (7 B)\n", name));
+  EXPECT_EQ(testfiles::namesIn(workDir()), std::vector<std::string>{name});
+  EXPECT_EQ(testfiles::readFile(workDir() + "/" + name), content);
+}
+
 // A download has no limit as a whole, but a storage that stops answering, or that never
 // completes the connection, ends it with the messages of the Linux build. The limits are made
 // short through download_file, which runs the client's download code (the connection gets
@@ -167,6 +211,25 @@ TEST_F(WindowsTest, TheBoardTakesKeysAndPutsTheConsoleBack) {
   tmux.keys({"Enter"});
   EXPECT_TRUE(e2e::pollUntil([&] { return !written("read").empty(); })) << tmux.screen();
   EXPECT_EQ(written("read"), "hello\n");
+}
+
+// A prompt reads what is typed at the console as it was typed, and what the program writes
+// there shows as written, whatever the console's code pages are.
+TEST_F(WindowsTest, PromptsReadAndShowTextOutsideASCII) {
+  const std::string pane = fmt::format(
+      "env -i HOME={home} TMPDIR={tmp} TZ=UTC PATH=/usr/bin:/bin LANG=C.UTF-8 "
+      "TERM=xterm-256color sh -c '{task} login; exec cat'",
+      fmt::arg("home", home()), fmt::arg("tmp", tmpDir()), fmt::arg("task", e2e::taskBinary()));
+  e2e::Tmux tmux(tmpDir());
+  tmux.start(pane);
+  ASSERT_TRUE(tmux.waitFor({"Email: "})) << tmux.screen();
+  tmux.type("José.Müller@example.com");
+  tmux.keys({"Enter"});
+  ASSERT_TRUE(e2e::pollUntil([&] { return !server().actionCalls("user.login").empty(); }))
+      << tmux.screen();
+  EXPECT_EQ(server().actionCalls("user.login").at(0).data,
+            (json{{"email", "José.Müller@example.com"}}));
+  EXPECT_TRUE(tmux.waitFor({"Verification code sent to José.Müller@example.com"})) << tmux.screen();
 }
 
 }  // namespace
