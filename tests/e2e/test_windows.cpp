@@ -100,9 +100,10 @@ TEST_F(WindowsTest, TextPassesAsUTF8WithPlainLineFeeds) {
   EXPECT_EQ(server().actionCalls("task.add").at(0).data["title"], "Café ☕ 日本");
 }
 
-// Wine names the profile folder after USER (the wrapper links it to the test's home): a user
-// whose folder is named outside ASCII signs in, the login is saved in that folder, and the
-// next command finds it there.
+// Wine names the profile folder after the USER that made the prefix; scripts/test-windows
+// makes one as this user and runs task.exe there when USER names it (the profile folder is
+// then the test's home, by a link). The login is saved in that folder, and the next command
+// finds it there.
 TEST_F(WindowsTest, AProfileFolderNamedOutsideASCIIKeepsTheLogin) {
   const e2e::Env user{{"USER", "José Müller 田中"}};
   server().seedAccount("ana@example.com", "ana");
