@@ -68,10 +68,7 @@ std::string plainFileName(std::string_view name) {
   while (!plain.empty() && (plain.back() == '.' || plain.back() == ' ')) {
     plain.pop_back();
   }
-  if (isDeviceName(plain)) {
-    plain.insert(0, "_");
-  }
-  return plain;
+  return isDeviceName(plain) ? std::string("_").append(plain) : plain;
 }
 
 bool leavesLocalFiles(std::string_view path) {
