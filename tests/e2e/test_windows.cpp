@@ -81,7 +81,10 @@ class WindowsTest : public e2e::Test {
         json{{"jsonrpc", "2.0"},
              {"id", 0},
              {"method", "initialize"},
-             {"params", {{"protocolVersion", "2025-06-18"}, {"capabilities", json::object()}}}}
+             {"params",
+              {{"protocolVersion", "2025-06-18"},
+               {"capabilities", json::object()},
+               {"clientInfo", {{"name", "e2e"}, {"version", "1"}}}}}}
             .dump() +
         "\n" + json{{"jsonrpc", "2.0"}, {"method", "notifications/initialized"}}.dump() + "\n";
     for (size_t i = 0; i < calls.size(); ++i) {
@@ -99,9 +102,10 @@ class WindowsTest : public e2e::Test {
     for (std::string line; std::getline(lines, line);) {
       json answer = json::parse(line, nullptr, false);
       const size_t id = answer.value("id", size_t{0});
-      if (id >= 1 && id <= calls.size()) {
-        const json& result = answer["result"];
-        answers[id - 1] = {result["content"][0].value("text", ""), result.value("isError", false)};
+      const json result = answer.value("result", json::object());
+      const json content = result.value("content", json::array());
+      if (id >= 1 && id <= calls.size() && !content.empty()) {
+        answers[id - 1] = {content[0].value("text", ""), result.value("isError", false)};
       }
     }
     return answers;
@@ -179,7 +183,13 @@ TEST_F(WindowsTest, HostileDownloadNamesLandAsPlainFilesInTheCurrentFolder) {
       {"C:x.txt", "C_x.txt"}, {"a:b", "a_b"},      {"CON", "_CON"},
       {"x?.txt", "x_.txt"},   {"trail.", "trail"},
   };
+  // What wine makes of the profile and drive C: on a first start is left out of the count.
+  ASSERT_EQ(run({"version"}).status, 0);
+  const char* prefix = std::getenv("WINEPREFIX");
+  ASSERT_NE(prefix, nullptr);
+  const std::string driveC = (fs::path(prefix) / "drive_c").string();
   const std::vector<std::string> homeBefore = testfiles::namesIn(home());
+  const std::vector<std::string> driveCBefore = testfiles::namesIn(driveC);
   std::vector<std::string> landed;
   std::vector<std::string> landedForTools;
   std::vector<std::pair<std::string, json>> downloads;
@@ -198,11 +208,9 @@ TEST_F(WindowsTest, HostileDownloadNamesLandAsPlainFilesInTheCurrentFolder) {
   }
   std::sort(landed.begin(), landed.end());
   EXPECT_EQ(testfiles::namesIn(workDir()), landed);
-  EXPECT_EQ(testfiles::namesIn(home()), homeBefore);
   // "C:x.txt" would have gone to the current folder of drive C:, its root.
-  const char* prefix = std::getenv("WINEPREFIX");
-  ASSERT_NE(prefix, nullptr);
-  EXPECT_FALSE(fs::exists(fs::path(prefix) / "drive_c" / "x.txt"));
+  EXPECT_EQ(testfiles::namesIn(driveC), driveCBefore);
+  EXPECT_EQ(testfiles::namesIn(home()), homeBefore);
 
   const std::vector<ToolAnswer> answers = callTools(downloads);
   for (size_t i = 0; i < answers.size(); ++i) {
@@ -217,6 +225,7 @@ TEST_F(WindowsTest, HostileDownloadNamesLandAsPlainFilesInTheCurrentFolder) {
   std::sort(landedForTools.begin(), landedForTools.end());
   EXPECT_EQ(namesOfOurOwn(tmpDir()), landedForTools);
   EXPECT_EQ(testfiles::namesIn(workDir()), landed);
+  EXPECT_EQ(testfiles::namesIn(driveC), driveCBefore);
 }
 
 // A request to the MCP server may have been shaped by anyone's text: a network path would
