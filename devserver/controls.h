@@ -33,6 +33,8 @@ struct ScriptedReply {
   int status = 200;  // 0: the connection is closed without any answer
   std::string body;
   std::string contentType = "application/json";
+  // A length declared beyond the body's: the connection ends after the body, cut short.
+  int64_t declaredLength = -1;
 };
 
 class Controls {

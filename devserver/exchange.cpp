@@ -106,8 +106,11 @@ bool Exchange::sendHead(int status, std::string_view contentType, int64_t length
 }
 
 void Exchange::replyScripted(const ScriptedReply& scripted) {
+  const auto whole = static_cast<int64_t>(scripted.body.size());
   if (scripted.status != 0) {
-    reply(scripted.status, scripted.contentType, scripted.body);
+    mayKeepOpen_ = mayKeepOpen_ && scripted.declaredLength <= whole;
+    sendHead(scripted.status, scripted.contentType, std::max(scripted.declaredLength, whole), {},
+             scripted.body);
   } else if (!replied_) {
     replied_ = true;
     controls_.record(record_);

@@ -278,6 +278,13 @@ void Server::scriptReply(const std::string& key, int status, std::string body,
   controls_.scriptReply(key, {status, std::move(body), std::move(contentType)});
 }
 
+void Server::scriptCutReply(const std::string& key, int status, std::string body,
+                            int64_t declaredLength) {
+  ScriptedReply reply{status, std::move(body)};
+  reply.declaredLength = declaredLength;
+  controls_.scriptReply(key, std::move(reply));
+}
+
 void Server::setDelay(const std::string& key, std::chrono::milliseconds delay) {
   controls_.setDelay(key, delay);
 }

@@ -50,6 +50,9 @@ class Server {
   // this reply instead of being handled. Replies queue up per key and are used once each.
   void scriptReply(const std::string& key, int status, std::string body,
                    std::string contentType = "application/json");
+  // The same with a reply that declares `declaredLength` bytes of body but ends, with its
+  // connection, after `body`.
+  void scriptCutReply(const std::string& key, int status, std::string body, int64_t declaredLength);
   // Holds every reply for `key` (action name or path) this long; zero removes the delay.
   void setDelay(const std::string& key, std::chrono::milliseconds delay);
   // Every request that reached a handler, in the order they arrived.

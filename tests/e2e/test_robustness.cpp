@@ -61,6 +61,28 @@ TEST_F(RobustnessTest, ADeeplyNestedReplyIsAReplyThatDoesNotDecode) {
   EXPECT_EQ(r.err, "Error: Invalid response from API: " + deep.substr(0, 200) + "...\n");
 }
 
+// A reply that ends before its declared length is a failed read, never a reply to decode; a
+// download cut short leaves no file.
+TEST_F(RobustnessTest, AReplyCutShortIsAFailedRead) {
+  signIn();
+  server().scriptCutReply("task.list", 200, R"({"success":true,"data":[)", 4096);
+  auto listed = run({"list"});
+  EXPECT_EQ(listed.status, 1);
+  EXPECT_EQ(listed.out, "");
+  EXPECT_EQ(listed.err, "Error: Failed to read server response.\n");
+
+  const std::string storage =
+      fmt::format("https://{}:{}/storage/cut", server().options().host, e2e::kPort);
+  server().scriptReply(
+      "file.url", 200,
+      json{{"success", true}, {"data", {{"url", storage}, {"filename", "cut.bin"}}}}.dump());
+  server().scriptCutReply("/storage/cut", 200, "the first part", 4096);
+  auto got = run({"attach", "t1", "--get", "f1"});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_TRUE(got.err.starts_with("Error: download failed: ")) << got.err;
+  EXPECT_TRUE(fs::is_empty(workDir()));
+}
+
 TEST_F(RobustnessTest, TextFromTheServiceIsShownNeverObeyed) {
   const std::string key = signIn();
   const std::string title = kOsc52 +

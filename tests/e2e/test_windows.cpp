@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -50,6 +53,18 @@ std::vector<std::string> namesOfOurOwn(const std::string& dir) {
   return names;
 }
 
+// How Windows names a file of this system, with backslashes.
+std::string windowsBackslashPath(const std::string& path) {
+  std::string windows = windowsPath(path);
+  std::replace(windows.begin(), windows.end(), '/', '\\');
+  return windows;
+}
+
+struct ToolAnswer {
+  std::string text;
+  bool isError = false;
+};
+
 class WindowsTest : public e2e::Test {
  protected:
   void SetUp() override {
@@ -57,6 +72,43 @@ class WindowsTest : public e2e::Test {
       GTEST_SKIP() << "TASK_WINDOWS_EXE names no Windows build";
     }
     e2e::Test::SetUp();
+  }
+
+  // The answers of one `task serve` to these tool calls, sent after the handshake; the server
+  // answers every call before it ends at the end of its input.
+  std::vector<ToolAnswer> callTools(const std::vector<std::pair<std::string, json>>& calls) {
+    std::string input =
+        json{{"jsonrpc", "2.0"},
+             {"id", 0},
+             {"method", "initialize"},
+             {"params",
+              {{"protocolVersion", "2025-06-18"},
+               {"capabilities", json::object()},
+               {"clientInfo", {{"name", "e2e"}, {"version", "1"}}}}}}
+            .dump() +
+        "\n" + json{{"jsonrpc", "2.0"}, {"method", "notifications/initialized"}}.dump() + "\n";
+    for (size_t i = 0; i < calls.size(); ++i) {
+      input += json{{"jsonrpc", "2.0"},
+                    {"id", i + 1},
+                    {"method", "tools/call"},
+                    {"params", {{"name", calls[i].first}, {"arguments", calls[i].second}}}}
+                   .dump() +
+               "\n";
+    }
+    auto served = run({"serve"}, input);
+    EXPECT_EQ(served.status, 0) << served.err;
+    std::vector<ToolAnswer> answers(calls.size());
+    std::istringstream lines(served.out);
+    for (std::string line; std::getline(lines, line);) {
+      json answer = json::parse(line, nullptr, false);
+      const size_t id = answer.value("id", size_t{0});
+      const json result = answer.value("result", json::object());
+      const json content = result.value("content", json::array());
+      if (id >= 1 && id <= calls.size() && !content.empty()) {
+        answers[id - 1] = {content[0].value("text", ""), result.value("isError", false)};
+      }
+    }
+    return answers;
   }
 };
 
@@ -163,6 +215,92 @@ TEST_F(WindowsTest, AStalledOrUnreachableStorageEndsTheDownload) {
   EXPECT_EQ(unreachable.out, "download failed: no connection within 0.3 seconds\n")
       << unreachable.err;
   EXPECT_FALSE(fs::exists(workDir() + "/x.txt"));
+}
+
+// Names the uploader chose (any collaborator of a shared project) become plain files in the
+// current folder, or in the temporary one for download_file: a drive letter, a stream, a
+// device, characters Windows refuses and trailing dots send nothing elsewhere.
+TEST_F(WindowsTest, HostileDownloadNamesLandAsPlainFilesInTheCurrentFolder) {
+  const std::string key = signIn();
+  const std::string task = e2e::addTask(key, "Shared");
+  const std::pair<std::string, std::string> cases[] = {
+      {"C:x.txt", "C_x.txt"}, {"a:b", "a_b"},      {"CON", "_CON"},
+      {"x?.txt", "x_.txt"},   {"trail.", "trail"},
+  };
+  // What wine makes of the profile and drive C: on a first start is left out of the count.
+  ASSERT_EQ(run({"version"}).status, 0);
+  const char* prefix = std::getenv("WINEPREFIX");
+  ASSERT_NE(prefix, nullptr);
+  const std::string driveC = (fs::path(prefix) / "drive_c").string();
+  const std::vector<std::string> homeBefore = testfiles::namesIn(home());
+  const std::vector<std::string> driveCBefore = testfiles::namesIn(driveC);
+  std::vector<std::string> landed;
+  std::vector<std::string> landedForTools;
+  std::vector<std::pair<std::string, json>> downloads;
+  for (const auto& [name, plain] : cases) {
+    const std::string content = "bytes of " + name;
+    const std::string fileId = e2e::storeFile(key, task, name, content);
+    ASSERT_FALSE(fileId.empty()) << name;
+    auto got = run({"attach", task, "--get", fileId});
+    EXPECT_EQ(got.status, 0) << name << ": " << got.err;
+    EXPECT_EQ(got.out, fmt::format("Downloading {}...\nDownloaded: {} ({} B)\n", name, plain,
+                                   content.size()));
+    EXPECT_EQ(testfiles::readFile(workDir() + "/" + plain), content) << name;
+    landed.push_back(plain);
+    landedForTools.push_back(fmt::format("task-{}-{}", task, plain));
+    downloads.push_back({"download_file", {{"task_id", task}, {"file_id", fileId}}});
+  }
+  std::sort(landed.begin(), landed.end());
+  EXPECT_EQ(testfiles::namesIn(workDir()), landed);
+  // "C:x.txt" would have gone to the current folder of drive C:, its root.
+  EXPECT_EQ(testfiles::namesIn(driveC), driveCBefore);
+  EXPECT_EQ(testfiles::namesIn(home()), homeBefore);
+
+  const std::vector<ToolAnswer> answers = callTools(downloads);
+  for (size_t i = 0; i < answers.size(); ++i) {
+    EXPECT_FALSE(answers[i].isError) << answers[i].text;
+    EXPECT_NE(
+        answers[i].text.find(fmt::format("{}\nFilename: {}\n", landedForTools[i], cases[i].first)),
+        std::string::npos)
+        << answers[i].text;
+    EXPECT_EQ(testfiles::readFile(tmpDir() + "/" + landedForTools[i]),
+              "bytes of " + cases[i].first);
+  }
+  std::sort(landedForTools.begin(), landedForTools.end());
+  EXPECT_EQ(namesOfOurOwn(tmpDir()), landedForTools);
+  EXPECT_EQ(testfiles::namesIn(workDir()), landed);
+  EXPECT_EQ(testfiles::namesIn(driveC), driveCBefore);
+}
+
+// A request to the MCP server may have been shaped by anyone's text: a network path would
+// make Windows connect to its host and offer the user's credentials, a device path open a
+// device. Both are refused before anything is opened; a drive's own long form is a file.
+TEST_F(WindowsTest, UploadFileRefusesNetworkAndDevicePaths) {
+  const std::string key = signIn();
+  const std::string task = e2e::addTask(key, "Docs");
+  testfiles::writeFile(workDir() + "/notes.txt", "hello");
+  const std::vector<std::string> refused = {
+      "\\\\localhost\\share\\notes.txt",         "//localhost/share/notes.txt",
+      "\\\\?\\UNC\\localhost\\share\\notes.txt", "\\\\.\\pipe\\task",
+      "\\\\?\\GLOBALROOT\\Device\\Null",         "NUL",
+  };
+  const std::string longForm = "\\\\?\\" + windowsBackslashPath(workDir() + "/notes.txt");
+  std::vector<std::pair<std::string, json>> calls;
+  for (const std::string& path : refused) {
+    calls.push_back({"upload_file", {{"task_id", task}, {"file_path", path}}});
+  }
+  calls.push_back({"upload_file", {{"task_id", task}, {"file_path", longForm}}});
+  server().clearRequests();
+  const std::vector<ToolAnswer> answers = callTools(calls);
+  for (size_t i = 0; i < refused.size(); ++i) {
+    EXPECT_TRUE(answers[i].isError) << refused[i];
+    EXPECT_EQ(answers[i].text, "cannot upload from a network or device path") << refused[i];
+  }
+  EXPECT_FALSE(answers.back().isError) << answers.back().text;
+  EXPECT_EQ(answers.back().text, fmt::format("Uploaded {} to task {}", longForm, task));
+  const auto tickets = server().actionCalls("file.upload");
+  ASSERT_EQ(tickets.size(), 1u) << "only the local file was asked for";
+  EXPECT_EQ(tickets[0].data["filename"], "notes.txt");
 }
 
 // The board in a terminal. Wine's console does not interpret terminal sequences: it lays

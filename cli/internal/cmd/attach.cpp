@@ -15,6 +15,7 @@
 #include "cli/internal/net/http.h"
 #include "cli/internal/platform/fs.h"
 #include "cli/internal/platform/inputfile.h"
+#include "cli/internal/platform/localnames.h"
 #include "cli/internal/platform/paths.h"
 #include "cli/internal/taskmodel/fields.h"
 #include "cli/internal/text/sanitize.h"
@@ -96,11 +97,19 @@ Error attachList(const Deps& deps, const api::Client& client, const std::string&
   return std::nullopt;
 }
 
-// Where a download lands when no --out is given: the reply's name without any directory,
-// in the current directory. Names that would point elsewhere are refused.
+// Whether a relative path names a file right in the current directory.
+bool staysInCurrentDirectory(const std::string& name) {
+  const std::filesystem::path element = platform::pathFromUtf8(name);
+  const std::filesystem::path target = std::filesystem::path(".") / element;
+  return target.parent_path() == "." && target.filename() == element;
+}
+
+// Where a download lands when no --out is given: the reply's name without any directory, made
+// a plain file name of this system, in the current directory. Names that would point
+// elsewhere are refused.
 std::optional<std::string> downloadName(const std::string& filename, std::string* error) {
-  std::string name = lastPathElement(filename);
-  if (name.empty() || name == "." || name == "..") {
+  std::string name = platform::localFileName(lastPathElement(filename));
+  if (name.empty() || name == "." || name == ".." || !staysInCurrentDirectory(name)) {
     *error = fmt::format(
         "cannot save the download under the name \"{}\"; choose a file name with --out", filename);
     return std::nullopt;
@@ -171,6 +180,9 @@ Error runAttach(const Deps& deps, command::Command& c, const std::vector<std::st
 std::optional<std::string> attachUpload(const api::Client& client, const net::Transport& storage,
                                         const std::string& taskId, const std::string& path,
                                         std::ostream& console, const UploadPolicy& policy) {
+  if (policy.localFilesOnly && platform::leavesLocalFiles(path)) {
+    return "cannot upload from a network or device path";
+  }
   platform::InputFile file(path);
   if (file.openError()) {
     return "cannot open file: " + *file.openError();

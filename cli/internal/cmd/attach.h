@@ -22,6 +22,9 @@ struct UploadPolicy {
   // The configuration file, which holds the API key: never sent, by whatever path it is
   // named. Empty to allow it.
   std::string configFile;
+  // Files on this machine's disks only: opening a network path makes the system connect to
+  // its host and offer the user's credentials; a device path may open anything.
+  bool localFilesOnly = false;
 };
 
 // Uploads the file at `path` to the task: asks the service for an upload ticket, streams the

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "cli/internal/buildinfo.h"
+#include "cli/internal/net/bodylength.h"
 #include "cli/internal/net/http.h"
 #include "cli/internal/net/httpparts.h"
 #include "cli/internal/net/servertrust.h"
@@ -126,8 +127,9 @@ struct Exchange {
   std::atomic<bool> untrusted{false};
   bool sent = false;  // the request has gone out: the connect limit no longer applies
   bool aborted = false;
-  Limit stepLimit = Limit::None;  // the limit of the step under way
-  Limit expired = Limit::None;    // the limit that ended the exchange
+  std::optional<std::string> cutShort{};  // why the reply's body is not whole
+  Limit stepLimit = Limit::None;          // the limit of the step under way
+  Limit expired = Limit::None;            // the limit that ended the exchange
 };
 
 struct Step {
@@ -257,9 +259,9 @@ bool limitStep(HINTERNET request, Exchange& ex) {
          WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &wait, sizeof wait);
 }
 
-std::optional<std::wstring> headerBlock(const Request& req) {
+std::optional<std::wstring> headerBlock(const std::vector<Header>& headers) {
   std::string block;
-  for (const Header& h : req.headers) {
+  for (const Header& h : headers) {
     if (!isSafeHeader(h)) {
       return std::nullopt;
     }
@@ -305,18 +307,14 @@ std::vector<Header> replyHeaders(HINTERNET request) {
 }
 
 int64_t declaredLength(HINTERNET request) {
-  std::wstring text = queryHeader(request, WINHTTP_QUERY_CONTENT_LENGTH);
-  if (text.empty()) {
-    return -1;
-  }
-  int64_t length = 0;
-  for (wchar_t c : text) {
-    if (c < L'0' || c > L'9') {
-      return -1;
-    }
-    length = length * 10 + (c - L'0');
-  }
-  return length;
+  return parseContentLength(narrow(queryHeader(request, WINHTTP_QUERY_CONTENT_LENGTH)));
+}
+
+// The body has ended: whole, or cut short of its declared length (wine reports a connection
+// closed early as the body's end).
+bool bodyEnded(Exchange& ex, int64_t received, int64_t total) {
+  ex.cutShort = shortBody(received, total);
+  return !ex.cutShort;
 }
 
 bool sendBody(HINTERNET request, Exchange& ex) {
@@ -354,7 +352,7 @@ bool receiveBody(HINTERNET request, Exchange& ex, int64_t total) {
       return false;
     }
     if (available == 0) {
-      return true;
+      return bodyEnded(ex, received, total);
     }
     buf.resize(std::min(available, kChunk));
     DWORD got = 0;
@@ -363,7 +361,7 @@ bool receiveBody(HINTERNET request, Exchange& ex, int64_t total) {
       return false;
     }
     if (got == 0) {
-      return true;
+      return bodyEnded(ex, received, total);
     }
     if (success && ex.req.sink) {
       if (!ex.req.sink(buf.data(), got)) {
@@ -417,7 +415,15 @@ class WinHttpTransport final : public Transport {
   std::optional<std::string> sendOnce(const std::string& url, Exchange& ex) const {
     const Request& req = ex.req;
     auto target = parseHttps(url);
-    auto headers = headerBlock(req);
+    const bool streamed = static_cast<bool>(req.source);
+    const int64_t length = streamed ? req.sourceLength : static_cast<int64_t>(req.body.size());
+    // WinHTTP counts the total length in 32 bits: a longer body declares its length itself.
+    std::vector<Header> sentHeaders = req.headers;
+    const std::optional<Header> wideLength = wideContentLength(length);
+    if (wideLength) {
+      sentHeaders.push_back(*wideLength);
+    }
+    auto headers = headerBlock(sentHeaders);
     if (!headers) {
       ex.resp = failedResponse(Failure::Prepare, "cannot set up the request");
       return std::nullopt;
@@ -448,16 +454,15 @@ class WinHttpTransport final : public Transport {
       ex.resp = failedResponse(Failure::Prepare, "cannot set up the request for " + req.method);
       return std::nullopt;
     }
-    const bool streamed = static_cast<bool>(req.source);
-    const int64_t length = streamed ? req.sourceLength : static_cast<int64_t>(req.body.size());
     void* optional =
         streamed || req.body.empty() ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(req.body.data());
     DWORD optionalLength = streamed ? 0 : static_cast<DWORD>(req.body.size());
+    const DWORD total = wideLength ? WINHTTP_IGNORE_REQUEST_TOTAL_LENGTH
+                                   : static_cast<DWORD>(std::max<int64_t>(length, 0));
     bool sent =
         limitStep(request.get(), ex) &&
         WinHttpSendRequest(request.get(), headers->c_str(), static_cast<DWORD>(-1L), optional,
-                           optionalLength, static_cast<DWORD>(std::max<int64_t>(length, 0)),
-                           reinterpret_cast<DWORD_PTR>(&ex));
+                           optionalLength, total, reinterpret_cast<DWORD_PTR>(&ex));
     if (ex.untrusted) {
       // Closed by the callback: it must not be closed twice.
       (void)request.release();
@@ -490,7 +495,7 @@ class WinHttpTransport final : public Transport {
       DWORD error = GetLastError();
       noteTimeout(ex, error);
       ex.resp.failure = ex.aborted ? Failure::Aborted : Failure::ReadBody;
-      ex.resp.errorText = failureText(ex, error);
+      ex.resp.errorText = ex.cutShort ? *ex.cutShort : failureText(ex, error);
     }
     return std::nullopt;
   }

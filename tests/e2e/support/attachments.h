@@ -14,6 +14,10 @@ std::string addTask(const std::string& apiKey, const std::string& title);
 // The service's reply data for an action; null when it failed.
 nlohmann::json actionData(const std::string& action, const nlohmann::json& data,
                           const std::string& apiKey);
+// Attaches `content` under `filename` straight through the service and its storage, as any
+// client could, whatever the name; the new file's ID ("" on failure).
+std::string storeFile(const std::string& apiKey, const std::string& taskId,
+                      const std::string& filename, const std::string& content);
 // The bytes of an attachment, fetched from the URL the service hands out.
 std::string storedContent(const std::string& apiKey, const std::string& taskId,
                           const std::string& fileId);

@@ -7,6 +7,7 @@
 #include "cli/internal/cmd/attach.h"
 #include "cli/internal/cmd/serve/tools.h"
 #include "cli/internal/config/config.h"
+#include "cli/internal/platform/localnames.h"
 #include "cli/internal/platform/paths.h"
 #include "cli/internal/platform/tempfile.h"
 
@@ -18,9 +19,9 @@ constexpr unsigned kOwnerOnly = 0600;
 
 // What a request may upload: it may have been shaped by text from anyone (a task's
 // description, a web page), so never a file that could hold a worker for ever, nor the
-// configuration with the API key.
+// configuration with the API key, nor anything on another machine.
 UploadPolicy requestedUploads() {
-  return {true, config::configFile()};
+  return {.regularFilesOnly = true, .configFile = config::configFile(), .localFilesOnly = true};
 }
 
 using mcp::stringParam;
@@ -76,7 +77,8 @@ std::string listFilesText(const std::vector<json>& files) {
 
 std::string downloadTarget(const std::string& tempDir, const std::string& taskId,
                            const std::string& filename) {
-  std::string name = fmt::format("task-{}-{}", lastPathElement(taskId), lastPathElement(filename));
+  std::string name = platform::localFileName(
+      fmt::format("task-{}-{}", lastPathElement(taskId), lastPathElement(filename)));
   return platform::utf8FromPath(platform::pathFromUtf8(tempDir) / platform::pathFromUtf8(name));
 }
 

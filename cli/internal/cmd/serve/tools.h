@@ -102,7 +102,7 @@ MCPTool mcpDeleteFile(const Deps& deps);
 
 std::string listFilesText(const std::vector<json>& files);
 // Where download_file puts a file: "task-<task>-<name>" directly inside `tempDir`, each of
-// the two reduced to its last path element.
+// the two reduced to its last path element, made a plain file name of this system.
 std::string downloadTarget(const std::string& tempDir, const std::string& taskId,
                            const std::string& filename);
 
