@@ -1,6 +1,7 @@
 // What a press of Tab gets from `task __complete` against the service, and the `completion`
 // command that prints the shell scripts.
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -499,54 +500,72 @@ std::vector<std::string> sentValues(devserver::Server& server, const std::string
 
 // A collaborator's project alias, task ID or handle completed with Tab, in each quoting state,
 // and the line run at once: nothing in the value runs, and the service gets the value itself.
-TEST_F(ShellCompletionTest, HostileValuesAreInsertedLiterallyInEveryQuotingState) {
-  const std::span<const HostileValue> few(kHostileValues, kHostileIDsAndHandles);
-  const std::string shared = addProject("Shared", "zshared");
-  for (const auto& value : kHostileValues)
-    addProject("Hostile", value.stored);
-  for (const auto& value : few) {
-    const std::string id = addTask("Task", "pending");
-    server().db().execute("UPDATE tasks SET public_id = ? WHERE public_id = ?", {value.stored, id});
-  }
-  const std::string assigned = addTask("Shared task", "pending", shared);
-  server().db().execute("UPDATE tasks SET public_id = 'plain1' WHERE public_id = ?", {assigned});
-  for (size_t i = 0; i < few.size(); ++i)
-    addMember(shared, fmt::format("x{}@example.com", i), few[i].stored);
-  std::ofstream(workDir() + "/m-file") << "";
-  std::ofstream(workDir() + "/o1x") << "";
-
-  std::string typed;
-  std::vector<std::string> aliases, ids;
-  for (const auto& state : kQuotingStates) {
-    for (const auto& value : kHostileValues) {
-      typed += "task list --project " + state.typed(value.stored[0]) + "\t\r";
-      aliases.push_back(value.offered);
+class HostileCompletionTest : public ShellCompletionTest {
+ protected:
+  void SetUp() override {
+    ShellCompletionTest::SetUp();
+    const std::string shared = addProject("Shared", "zshared");
+    for (const auto& value : kHostileValues)
+      addProject("Hostile", value.stored);
+    for (const auto& value : few()) {
+      const std::string id = addTask("Task", "pending");
+      server().db().execute("UPDATE tasks SET public_id = ? WHERE public_id = ?",
+                            {value.stored, id});
     }
-    for (const auto& value : few) {
-      typed += "task show " + state.typed(value.stored[0]) + "\t\r";
-      typed += "task assign plain1 " + state.typed(value.stored[0]) + "\t\r";
-      ids.push_back(value.offered);
-    }
+    const std::string assigned = addTask("Shared task", "pending", shared);
+    server().db().execute("UPDATE tasks SET public_id = 'plain1' WHERE public_id = ?", {assigned});
+    for (size_t i = 0; i < few().size(); ++i)
+      addMember(shared, fmt::format("x{}@example.com", i), few()[i].stored);
+    std::ofstream(workDir() + "/m-file") << "";
+    std::ofstream(workDir() + "/o1x") << "";
   }
-  typed += "exit\r";
 
-  std::vector<InteractiveShell> shells(std::begin(kInteractiveShells),
-                                       std::end(kInteractiveShells));
-  shells.push_back(kInteractiveFish);
-  for (const auto& shell : shells) {
+  static std::span<const HostileValue> few() {
+    return std::span(kHostileValues).first(kHostileIDsAndHandles);
+  }
+
+  void expectLiteralIn(const InteractiveShell& shell) {
+    std::string typed;
+    std::vector<std::string> aliases, ids;
+    for (const auto& state : kQuotingStates) {
+      for (const auto& value : kHostileValues) {
+        typed += "task list --project " + state.typed(value.stored[0]) + "\t\r";
+        aliases.push_back(value.offered);
+      }
+      for (const auto& value : few()) {
+        typed += "task show " + state.typed(value.stored[0]) + "\t\r";
+        typed += "task assign plain1 " + state.typed(value.stored[0]) + "\t\r";
+        ids.push_back(value.offered);
+      }
+    }
+    typed += "exit\r";
+
     install(shell.name, shell.scriptPath);
     fs::create_directories(fs::path(home() + "/" + shell.rcPath).parent_path());
     writeHomeFile(shell.rcPath, shell.rc);
     server().clearRequests();
-    const std::string out = onTerminal(shellSpec({shell.program, "-i"}, typed));
+    e2e::ProcessSpec spec = shellSpec({shell.program, "-i"}, typed);
+    spec.timeout = std::chrono::seconds(240);  // some 250 runs of task
+    const std::string out = onTerminal(spec);
 
-    EXPECT_EQ(sentValues(server(), "task.list", "project"), aliases) << shell.name << "\n" << out;
-    EXPECT_EQ(sentValues(server(), "task.get", "id", "plain1"), ids) << shell.name;
-    EXPECT_EQ(sentValues(server(), "task.edit", "assignee"), ids) << shell.name;
+    EXPECT_EQ(sentValues(server(), "task.list", "project"), aliases) << out;
+    EXPECT_EQ(sentValues(server(), "task.get", "id", "plain1"), ids);
+    EXPECT_EQ(sentValues(server(), "task.edit", "assignee"), ids);
     for (const auto& entry : fs::directory_iterator(workDir()))
-      EXPECT_FALSE(entry.path().filename().string().starts_with("pwned"))
-          << shell.name << ": " << entry.path();
+      EXPECT_FALSE(entry.path().filename().string().starts_with("pwned")) << entry.path();
   }
+};
+
+TEST_F(HostileCompletionTest, Bash) {
+  expectLiteralIn(kInteractiveShells[0]);
+}
+
+TEST_F(HostileCompletionTest, Zsh) {
+  expectLiteralIn(kInteractiveShells[1]);
+}
+
+TEST_F(HostileCompletionTest, Fish) {
+  expectLiteralIn(kInteractiveFish);
 }
 
 // The bash script's escaping on its own, over many generated values: each value is written
