@@ -7,6 +7,7 @@
 #include "cli/internal/config/config.h"
 #include "cli/internal/text/lower.h"
 #include "tests/e2e/support/actioncount.h"
+#include "tests/e2e/support/attachments.h"
 #include "tests/e2e/support/fixture.h"
 #include "tests/e2e/support/https.h"
 
@@ -170,6 +171,33 @@ TEST_F(AccountsTest, WhoamiReadsTheLocalConfiguration) {
     EXPECT_EQ(r.err, "") << "no onboarding";
   }
   EXPECT_EQ(e2e::actionCount(server()), 0u);
+}
+
+// The handle and email the service gave at sign-in are kept exactly, and shown with visible
+// stand-ins for their control characters (ESC, BEL, CR, the C1 introducer U+009B).
+TEST_F(AccountsTest, StoredHandleAndEmailReachTheTerminalAsText) {
+  const std::string email =
+      "ana\x1b]0;pwned\x07\xc2\x9b"
+      "2j@example.com";
+  const std::string handle = "ana\x1b[31m\r";
+  const std::string key = server().seedAccount(email, handle);
+  writeConfig(configWith(email, key, handle));
+  const std::string before = readConfig();
+  const std::string shownEmail =
+      "ana␛]0;pwned␇\xEF\xBF\xBD"
+      "2j@example.com";
+  const std::string shownHandle = "ana␛[31m␍";
+
+  EXPECT_EQ(run({"whoami"}).out, "Handle: @" + shownHandle + "\nEmail: " + shownEmail + "\n");
+  EXPECT_EQ(run({"profile"}).out, "Handle: @" + shownHandle + "\nEmail:  " + shownEmail + "\n");
+  EXPECT_EQ(run({"account", "change-email"}, "\n").out,
+            "Current email: " + shownEmail + "\nNew email: ");
+  const std::string id = e2e::addTask(key, "Fix bug");
+  auto grabbed = run({"grab", id});
+  EXPECT_EQ(grabbed.status, 0) << grabbed.err;
+  EXPECT_EQ(grabbed.out, "Grabbed: Fix bug → " + shownEmail + "\n");
+  EXPECT_EQ(server().actionCalls("task.edit").back().data["assignee"], email);
+  EXPECT_EQ(readConfig(), before);
 }
 
 TEST_F(AccountsTest, SignedOutAccountCommandsSayHowToSignIn) {

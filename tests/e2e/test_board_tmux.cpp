@@ -210,4 +210,35 @@ TEST_F(BoardTerminal, TextFromTheServiceIsShownNeverObeyed) {
   quitAndCheckRestored(tmux);
 }
 
+// The board shows a collaborator's control characters as stand-ins, but what it sends back
+// for a field saved unchanged is the field itself, not what was shown.
+TEST_F(BoardTerminal, AFieldSavedUnchangedSendsItsExactText) {
+  const std::string description = "Step 1:\tdo it\r\nStep 2";
+  act("task.add", {{"title", "a\tb"}, {"description", description}});
+
+  Tmux tmux(tmpDir());
+  tmux.start(paneCommand("board"));
+  ASSERT_TRUE(tmux.waitFor({"▸ Pending (1)", "a\u2409b"})) << tmux.screen();
+  tmux.keys({"Enter"});
+  ASSERT_TRUE(tmux.waitFor({"> Title:        a\u2409b"})) << tmux.screen();
+  tmux.keys({"j", "j", "j", "j", "j", "j", "j", "j"});
+  ASSERT_TRUE(tmux.waitFor({"> Description:", "    Step 1:\u2409do it\u240d"})) << tmux.screen();
+  tmux.keys({"Enter"});
+  ASSERT_TRUE(tmux.waitFor({"Edit Description:"})) << tmux.screen();
+  tmux.keys({"C-s"});
+  ASSERT_TRUE(e2e::pollUntil([&] { return calls("task.edit").size() == 1; })) << tmux.screen();
+  EXPECT_EQ(calls("task.edit")[0]["description"], description);
+
+  // The reload after the change puts the cursor back on Title.
+  ASSERT_TRUE(tmux.waitFor({"> Title:        a\u2409b"})) << tmux.screen();
+  tmux.keys({"Enter"});
+  ASSERT_TRUE(tmux.waitFor({"Edit Title: > a\u2409b"})) << tmux.screen();
+  tmux.keys({"Enter"});
+  ASSERT_TRUE(e2e::pollUntil([&] { return calls("task.edit").size() == 2; })) << tmux.screen();
+  EXPECT_EQ(calls("task.edit")[1]["title"], "a\tb");
+  tmux.keys({"Escape"});
+  ASSERT_TRUE(tmux.waitFor({"Task Board"})) << tmux.screen();
+  quitAndCheckRestored(tmux);
+}
+
 }  // namespace

@@ -1,12 +1,17 @@
 // What a press of Tab gets from `task __complete` against the service, and the `completion`
 // command that prints the shell scripts.
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
+#include <span>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "cli/internal/config/config.h"
 #include "tests/e2e/support/fixture.h"
@@ -361,6 +366,17 @@ const InteractiveShell kInteractiveShells[] = {
      {"ana maria  -- maria@example.com", "dev:ops    -- ops@example.com"}},
 };
 
+// Fish on a terminal, for what it puts on the line (its listing is checked through its own
+// entry point below).
+const InteractiveShell kInteractiveFish{"fish",
+                                        "/usr/bin/fish",
+                                        ".config/fish/completions/task.fish",
+                                        ".config/fish/config.fish",
+                                        "set -g fish_greeting ''\n"
+                                        "function fish_prompt; echo '> '; end\n",
+                                        nullptr,
+                                        {}};
+
 TEST_F(ShellCompletionTest, BashAndZshOnATerminal) {
   const Tasks tasks = addTasksForDone();
   // Each line is followed by Ctrl-T (show the line), Ctrl-A and Ctrl-K (clear it; these keys,
@@ -415,4 +431,186 @@ TEST_F(ShellCompletionTest, Fish) {
   EXPECT_EQ(completeLine("task alias rm dev:"), "dev:ops\tops@example.com\n");
   EXPECT_EQ(completeLine("task attach 12 no"), "notes.txt\n");
   EXPECT_EQ(completeLine("task show no"), "");
+}
+
+namespace {
+
+// Values a collaborator can choose for a project alias, a task ID or a handle. Each starts
+// with a letter of its own, so that the letter and Tab complete it alone. A line break is
+// offered as its visible stand-in, which is what must then reach the line.
+struct HostileValue {
+  std::string stored;
+  std::string offered;
+};
+const HostileValue kHostileValues[] = {
+    // The first six are completed as IDs and handles too.
+    {"b$(touch${IFS}pwned-b)x", "b$(touch${IFS}pwned-b)x"},
+    {"c`touch${IFS}pwned-c`x", "c`touch${IFS}pwned-c`x"},
+    {"e'q", "e'q"},
+    {"f\"q", "f\"q"},
+    {"g\\q", "g\\q"},
+    {"h!!x", "h!!x"},  // the previous line, were history expansion to see it
+    {"i;touch${IFS}pwned-i", "i;touch${IFS}pwned-i"},
+    {"j|touch${IFS}pwned-j", "j|touch${IFS}pwned-j"},
+    {"k&touch${IFS}pwned-k", "k&touch${IFS}pwned-k"},
+    {"l\\", "l\\"},
+    {"m*", "m*"},        // the name of the file m-file, were it a pattern
+    {"o?[x]", "o?[x]"},  // and of o1x
+    {"q$HOME", "q$HOME"},
+    {"r{s,t}", "r{s,t}"},
+    {"s:t=u@v w", "s:t=u@v w"},
+    {"t\ntouch${IFS}pwned-t", "t\xe2\x90\x8atouch${IFS}pwned-t"},
+};
+constexpr size_t kHostileIDsAndHandles = 6;
+
+// How the user has begun the word when pressing Tab, given its first letter.
+struct QuotingState {
+  const char* name;
+  std::string (*typed)(char first);
+};
+const QuotingState kQuotingStates[] = {
+    {"unquoted", [](char first) { return std::string{first}; }},
+    {"double quote",
+     [](char first) {
+       return std::string{'"', first};
+     }},
+    {"single quote",
+     [](char first) {
+       return std::string{'\'', first};
+     }},
+    {"after a backslash",
+     [](char first) {
+       return std::string{first, '\\'};
+     }},
+};
+
+// The values that reached the service as `field` of `action`, in order, leaving out those
+// equal to `except`.
+std::vector<std::string> sentValues(devserver::Server& server, const std::string& action,
+                                    const std::string& field, const std::string& except = "") {
+  std::vector<std::string> values;
+  for (const auto& call : server.actionCalls(action)) {
+    if (call.data.contains(field) && call.data[field].is_string() && call.data[field] != except)
+      values.push_back(call.data[field].get<std::string>());
+  }
+  return values;
+}
+
+}  // namespace
+
+// A collaborator's project alias, task ID or handle completed with Tab, in each quoting state,
+// and the line run at once: nothing in the value runs, and the service gets the value itself.
+class HostileCompletionTest : public ShellCompletionTest {
+ protected:
+  void SetUp() override {
+    ShellCompletionTest::SetUp();
+    const std::string shared = addProject("Shared", "zshared");
+    for (const auto& value : kHostileValues)
+      addProject("Hostile", value.stored);
+    for (const auto& value : few()) {
+      const std::string id = addTask("Task", "pending");
+      server().db().execute("UPDATE tasks SET public_id = ? WHERE public_id = ?",
+                            {value.stored, id});
+    }
+    const std::string assigned = addTask("Shared task", "pending", shared);
+    server().db().execute("UPDATE tasks SET public_id = 'plain1' WHERE public_id = ?", {assigned});
+    for (size_t i = 0; i < few().size(); ++i)
+      addMember(shared, fmt::format("x{}@example.com", i), few()[i].stored);
+    std::ofstream(workDir() + "/m-file") << "";
+    std::ofstream(workDir() + "/o1x") << "";
+  }
+
+  static std::span<const HostileValue> few() {
+    return std::span(kHostileValues).first(kHostileIDsAndHandles);
+  }
+
+  void expectLiteralIn(const InteractiveShell& shell) {
+    std::string typed;
+    std::vector<std::string> aliases, ids;
+    for (const auto& state : kQuotingStates) {
+      for (const auto& value : kHostileValues) {
+        typed += "task list --project " + state.typed(value.stored[0]) + "\t\r";
+        aliases.push_back(value.offered);
+      }
+      for (const auto& value : few()) {
+        typed += "task show " + state.typed(value.stored[0]) + "\t\r";
+        typed += "task assign plain1 " + state.typed(value.stored[0]) + "\t\r";
+        ids.push_back(value.offered);
+      }
+    }
+    typed += "exit\r";
+
+    install(shell.name, shell.scriptPath);
+    fs::create_directories(fs::path(home() + "/" + shell.rcPath).parent_path());
+    writeHomeFile(shell.rcPath, shell.rc);
+    server().clearRequests();
+    e2e::ProcessSpec spec = shellSpec({shell.program, "-i"}, typed);
+    spec.timeout = std::chrono::seconds(240);  // some 250 runs of task
+    const std::string out = onTerminal(spec);
+
+    EXPECT_EQ(sentValues(server(), "task.list", "project"), aliases) << out;
+    EXPECT_EQ(sentValues(server(), "task.get", "id", "plain1"), ids);
+    EXPECT_EQ(sentValues(server(), "task.edit", "assignee"), ids);
+    for (const auto& entry : fs::directory_iterator(workDir()))
+      EXPECT_FALSE(entry.path().filename().string().starts_with("pwned")) << entry.path();
+  }
+};
+
+TEST_F(HostileCompletionTest, Bash) {
+  expectLiteralIn(kInteractiveShells[0]);
+}
+
+TEST_F(HostileCompletionTest, Zsh) {
+  expectLiteralIn(kInteractiveShells[1]);
+}
+
+TEST_F(HostileCompletionTest, Fish) {
+  expectLiteralIn(kInteractiveFish);
+}
+
+// The bash script's escaping on its own, over many generated values: each value is written
+// for the open quote (none, double, single), the quote closed, and the line
+// `printf '%s\0' <text>` read by an interactive bash, where history expansion applies. It
+// must print the value and do nothing else.
+TEST_F(ShellCompletionTest, BashEscapingKeepsAnyValueLiteral) {
+  install("bash", "task.bash");
+  // A value holds neither a line break nor a tab: the candidates are lines, the tab ending
+  // the value.
+  const char* pieces[] = {"$",  "(",  ")", "{", "}", "[", "]",  "*", "?", "~",  "#",  "!",    "'",
+                          "\"", "\\", ";", "|", "&", "<", ">",  "=", ":", "@",  "%",  "^",    ",",
+                          "-",  " ",  "a", "z", "0", "é", "中", "😀", "`", "!!", "$(", "'\\''"};
+  std::mt19937 random(22);
+  std::vector<std::string> values{""};
+  for (int i = 0; i < 300; ++i) {
+    std::string value;
+    for (int n = std::uniform_int_distribution<int>(1, 12)(random); n > 0; --n)
+      value += pieces[std::uniform_int_distribution<size_t>(0, std::size(pieces) - 1)(random)];
+    values.push_back(value);
+  }
+  std::string input;
+  for (const auto& value : values)
+    input += value + '\0';
+  std::ofstream(tmpDir() + "/values", std::ios::binary) << input;
+
+  const std::string writeLines = R"(source "$1"
+while IFS= read -r -d '' value; do
+  for quote in '' '"' "'"; do
+    __task_complete_quoted inserted "$quote" "$value"
+    printf '%s\n' "printf '%s\\0' $quote$inserted$quote"
+  done
+done <"$2"
+)";
+  auto lines = e2e::runPiped(shellSpec({"/bin/bash", "-c", writeLines, "bash",
+                                        home() + "/task.bash", tmpDir() + "/values"}))
+                   .result;
+  ASSERT_EQ(lines.status, 0) << lines.err;
+  auto printed =
+      e2e::runPiped(shellSpec({"/bin/bash", "--norc", "-i"}, lines.out + "exit\n")).result;
+
+  std::string expected;
+  for (const auto& value : values)
+    expected += value + '\0' + value + '\0' + value + '\0';
+  EXPECT_EQ(printed.out, expected) << printed.err;
+  for (const auto& entry : fs::directory_iterator(workDir()))
+    EXPECT_EQ(entry.path().filename(), "notes.txt");
 }

@@ -331,6 +331,54 @@ TEST_F(TaskCommandsTest, ShowPrintsTheTaskLineByLine) {
                        created + "\n");
 }
 
+// Whether every bidirectional embedding, override and isolate opened in the text is closed
+// in it, by count.
+bool bidiBalanced(const std::string& text) {
+  auto count = [&](const std::vector<std::string>& marks) {
+    size_t n = 0;
+    for (const auto& mark : marks) {
+      for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) {
+        ++n;
+      }
+    }
+    return n;
+  };
+  return count({"\u202A", "\u202B", "\u202D", "\u202E", "\u2066", "\u2067", "\u2068"}) ==
+         count({"\u202C", "\u2069"});
+}
+
+// An override a collaborator leaves open in a title is closed where the title ends, so that a
+// terminal applying the bidirectional algorithm does not reverse what follows it; the
+// right-to-left letters are shown as they are.
+TEST_F(TaskCommandsTest, BidiControlsInATitleStayInTheirField) {
+  const std::string rlo = "\u202E", pdf = "\u202C", hebrew = "\u05E9\u05DC\u05D5\u05DD";
+  const std::string title = rlo + "Pay " + hebrew;
+  const std::string shown = title + pdf;
+  seedProject("p1", "home");
+  auto add = run({"add", title, "--project", "home", "--due", "tomorrow"});
+  ASSERT_EQ(add.status, 0) << add.err;
+  const std::string id = act("task.list", json::object())[0]["id"];
+  EXPECT_EQ(add.out, "Created task: " + shown + " (" + id + ") due Tomorrow\n");
+  EXPECT_EQ(stored(id)["title"], title);
+
+  auto list = run({"list"});
+  ASSERT_EQ(list.status, 0) << list.err;
+  EXPECT_NE(list.out.find("│ " + shown + " │ Tomorrow │"), std::string::npos) << list.out;
+  size_t start = 0;
+  for (size_t end = list.out.find('\n'); end != std::string::npos;
+       start = end + 1, end = list.out.find('\n', start)) {
+    const std::string line = list.out.substr(start, end - start);
+    for (size_t cell = 0, bar = line.find("│"); bar != std::string::npos;
+         cell = bar + 3, bar = line.find("│", cell)) {
+      EXPECT_TRUE(bidiBalanced(line.substr(cell, bar - cell))) << line;
+    }
+  }
+
+  auto show = run({"show", id});
+  EXPECT_EQ(show.out.substr(0, show.out.find('\n')), shown);
+  EXPECT_EQ(run({"done", id}).out, "Completed: " + shown + "\n");
+}
+
 // --- edit ---
 
 struct EditCase {

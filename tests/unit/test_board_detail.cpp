@@ -220,6 +220,40 @@ TEST_F(BoardDetailTest, TitlePromptOpensFilledAndSavesTheTrimmedText) {
   EXPECT_EQ(model.editTarget, "");
 }
 
+// A collaborator's control characters are drawn as stand-ins, and the prompts open with what
+// is drawn; a field saved unchanged sends the held text itself, an edited one what was typed.
+TEST_F(BoardDetailTest, AFieldSavedUnchangedSendsTheHeldTextNotItsStandIns) {
+  const json held = task(
+      "t1", "a\tb", "pending",
+      {{"tags", {"x\ty", "none"}}, {"description", "Step 1:\tdo it\r\nStep 2"}, {"version", 3}});
+  struct Case {
+    int field;
+    std::string shown;  // in the prompt or editor
+    std::string typed;  // after it; "" leaves it unchanged
+    json sent;
+  } cases[] = {
+      {0, "a\u2409b", "", {{"title", "a\tb"}}},
+      {0, "a\u2409b", "!", {{"title", "a\u2409b!"}}},
+      {7, "x\u2409y, none", "", {{"tags", {"x\ty", "none"}}}},
+      {8, "Step 1:\u2409do it\u240d\nStep 2", "", {{"description", "Step 1:\tdo it\r\nStep 2"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown + c.typed);
+    service->clear();
+    openDetail(held);
+    EXPECT_NE(screen().find("Title:        a\u2409b\n"), std::string::npos) << screen();
+    at(c.field);
+    press("enter");
+    EXPECT_EQ(c.field == 8 ? model.detail.descInput.value() : model.input.value(), c.shown);
+    type(c.typed);
+    runWork(press(c.field == 8 ? "ctrl+s" : "enter"));
+    json sent = c.sent;
+    sent.update({{"id", "t1"}, {"version", 3}});
+    ASSERT_EQ(calls(kTaskEdit).size(), 1u);
+    EXPECT_EQ(calls(kTaskEdit)[0].data, sent);
+  }
+}
+
 TEST_F(BoardDetailTest, ProjectPromptPassesNoneOn) {
   openDetail(kFull);
   at(4);

@@ -241,6 +241,14 @@ TEST(BoardMembers, RowsFromTheReply) {
   };
   EXPECT_EQ(cmd::memberRows(reply), expected);
   EXPECT_EQ(cmd::memberRows(json::array()).size(), 2u);
+
+  // Labels are drawn harmless; the address chosen is sent as the service gave it.
+  const json hostile = {
+      {"members",
+       {{{"email", "e\x1b[2J@example.com"}, {"handle", "h\u202E"}, {"role", "mem\rber"}}}}};
+  EXPECT_EQ(cmd::memberRows(hostile)[1],
+            (cmd::memberOption{"@h\u202E\u202C (e\u241b[2J@example.com) [mem\u240dber]",
+                               "e\x1b[2J@example.com", "member"}));
 }
 
 TEST_F(BoardPickersTest, MemberPickerOpensOnTheAssigneeAndSendsTheChoice) {

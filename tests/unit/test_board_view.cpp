@@ -191,6 +191,19 @@ TEST_F(BoardViewTest, LongDetailsWrapInsideTheCard) {
   EXPECT_EQ(card[3], "│ect-name · #x     │");
 }
 
+// A collaborator's override is closed inside the card, where the title is cut and where the
+// details wrap, before the card's border; control characters are drawn as stand-ins.
+TEST_F(BoardViewTest, CardsCloseBidiControlsAndShowStandIns) {
+  const std::string rlo = "\u202E", pdf = "\u202C";
+  const json t = task("b1", rlo + "123456789012345678", "pending",
+                      {{"project", rlo + "a-very-long-project\tname"}});
+  const std::vector<std::string> card = lines(model.renderCard(t, 20, false));
+  ASSERT_EQ(card.size(), 5u);
+  EXPECT_EQ(card[1], "│● " + rlo + "1234567890123" + pdf + "…  │");
+  EXPECT_EQ(card[2], "│  " + rlo + "a-very-long-proj" + pdf + "│");
+  EXPECT_EQ(card[3], "│ect\u2409name" + pdf + "          │");
+}
+
 TEST_F(BoardViewTest, LoadingReplacesTheColumnsButNotTheCounts) {
   load({task("a1", "Buy milk")});
   model.loading = true;

@@ -4,6 +4,7 @@
 #include "cli/internal/cmd/prompt.h"
 #include "cli/internal/cmd/session.h"
 #include "cli/internal/config/config.h"
+#include "cli/internal/text/sanitize.h"
 #include "cli/internal/ui/styles.h"
 
 namespace cmd {
@@ -14,7 +15,7 @@ namespace {
 std::optional<std::string> changeEmail(const Deps& deps, command::Command&,
                                        const std::vector<std::string>&) {
   const auto& cfg = requireSignedIn(deps);
-  deps.out << "Current email: " << ui::BoldStyle.render(cfg.Email) << "\n";
+  deps.out << "Current email: " << ui::BoldStyle.render(text::sanitizeLine(cfg.Email)) << "\n";
   std::string newEmail = answer(deps, "New email: ");
   if (newEmail.empty())
     fail("Email is required");

@@ -117,6 +117,17 @@ std::optional<std::string> downloadName(const std::string& filename, std::string
   return name;
 }
 
+// The uploader chose the name, so a download without --out never takes the place of a hidden
+// file already there (a shell's start-up file, a folder's environment file).
+Error refuseReplacingHiddenFile(const std::string& name) {
+  std::error_code ec;
+  if (!name.starts_with('.') || !std::filesystem::exists(std::filesystem::symlink_status(name, ec)))
+    return std::nullopt;
+  return fmt::format(
+      "will not replace the existing file \"{}\" with the download; choose a file name with --out",
+      name);
+}
+
 Error attachGet(const Deps& deps, const api::Client& client, const std::string& taskId,
                 const std::string& fileId, const std::string& out) {
   auto res = client.Call(api::actions::kFileURL, {{"task_id", taskId}, {"file_id", fileId}});
@@ -135,6 +146,9 @@ Error attachGet(const Deps& deps, const api::Client& client, const std::string& 
     auto name = downloadName(filename, &error);
     if (!name) {
       return error;
+    }
+    if (Error refused = refuseReplacingHiddenFile(*name)) {
+      return refused;
     }
     target = *name;
   }

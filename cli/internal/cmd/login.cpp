@@ -5,6 +5,7 @@
 #include "cli/internal/cmd/prompt.h"
 #include "cli/internal/cmd/session.h"
 #include "cli/internal/config/config.h"
+#include "cli/internal/text/sanitize.h"
 #include "cli/internal/ui/styles.h"
 
 namespace cmd {
@@ -67,10 +68,11 @@ std::optional<std::string> logout(const Deps& deps, command::Command&,
 
 std::optional<std::string> whoami(const Deps& deps, command::Command&,
                                   const std::vector<std::string>&) {
+  // Both came from the service at sign-in and are kept exactly as it gave them.
   const auto& cfg = requireSignedIn(deps);
   if (!cfg.Handle.empty())
-    deps.out << "Handle: @" << cfg.Handle << "\n";
-  deps.out << "Email: " << cfg.Email << "\n";
+    deps.out << "Handle: @" << text::sanitizeLine(cfg.Handle) << "\n";
+  deps.out << "Email: " << text::sanitizeLine(cfg.Email) << "\n";
   return std::nullopt;
 }
 

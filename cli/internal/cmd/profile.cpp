@@ -4,6 +4,7 @@
 #include "cli/internal/cmd/prompt.h"
 #include "cli/internal/cmd/session.h"
 #include "cli/internal/config/config.h"
+#include "cli/internal/text/sanitize.h"
 #include "cli/internal/ui/styles.h"
 
 namespace cmd {
@@ -12,13 +13,14 @@ namespace {
 
 std::optional<std::string> showProfile(const Deps& deps, command::Command&,
                                        const std::vector<std::string>&) {
+  // Both came from the service and are kept exactly as it gave them.
   const auto& cfg = requireSignedIn(deps);
   deps.out << "Handle: "
            << (cfg.Handle.empty()
                    ? ui::DimStyle.render("not set \xE2\x80\x94 run: task profile set <name>")
-                   : ui::InfoStyle.render("@" + cfg.Handle))
+                   : ui::InfoStyle.render("@" + text::sanitizeLine(cfg.Handle)))
            << "\n";
-  deps.out << "Email:  " << cfg.Email << "\n";
+  deps.out << "Email:  " << text::sanitizeLine(cfg.Email) << "\n";
   return std::nullopt;
 }
 

@@ -11,6 +11,7 @@
 #include "cli/internal/taskmodel/fields.h"
 #include "cli/internal/taskmodel/priority.h"
 #include "cli/internal/taskmodel/status.h"
+#include "cli/internal/text/sanitize.h"
 
 namespace cmd {
 
@@ -144,7 +145,7 @@ std::string completedText(const json& reply, dates::Date today) {
 
 std::string grabbedLine(const json& task, const std::string& email) {
   return fmt::format("{} {} → {}\n", ui::SuccessStyle.render("Grabbed:"), str(task, "title"),
-                     ui::InfoStyle.render(email));
+                     ui::InfoStyle.render(text::sanitizeLine(email)));
 }
 
 std::string assignedLine(const json& task) {

@@ -25,6 +25,7 @@ std::string createdTaskLine(const nlohmann::json& task, dates::Date today);
 std::string titledLine(const ui::Style& style, std::string_view label, const nlohmann::json& task);
 // "Completed: <title>", then "↻ Next: <id> (due ...)" when the service made a next occurrence.
 std::string completedText(const nlohmann::json& reply, dates::Date today);
+// "Grabbed: <title> → <email>"; the email is the stored one, shown as harmless text.
 std::string grabbedLine(const nlohmann::json& task, const std::string& email);
 std::string assignedLine(const nlohmann::json& task);
 std::string deletedLine(const std::string& id);

@@ -63,6 +63,27 @@ constexpr std::string_view kBash = R"script(# bash completion for @PROG@
     printf '%s' "${word:0:i+1}"
 }
 
+# Sets the variable named $1 to the text that types the value $3 where the cursor is, $2
+# being the quote mark left open there: inside quotes the text stays literal for that quote
+# (the shell closes it after a single candidate), elsewhere every special character is
+# escaped. History expansion keeps the backslash of \! inside double quotes, so the quote is
+# closed around it.
+@FUNC@_quoted() {
+    local text=$3
+    case $2 in
+    "'") text=${text//\'/"'\\''"} ;;
+    '"')
+        text=${text//\\/'\\'}
+        text=${text//\$/'\$'}
+        text=${text//\`/'\`'}
+        text=${text//\"/'\"'}
+        text=${text//!/'"\!"'}
+        ;;
+    *) [[ -n $text ]] && printf -v text %q "$text" ;;
+    esac
+    printf -v "$1" %s "$text"
+}
+
 @FUNC@() {
     local -a @FUNC@_words lines values descriptions
     local @FUNC@_quote
@@ -78,13 +99,15 @@ constexpr std::string_view kBash = R"script(# bash completion for @PROG@
     lines=("${lines[@]:0:${#lines[@]}-1}")
     ((directive & 1)) && return 0
 
-    local kept="" line value
+    # A value offered twice is kept once: identical entries would reach the shell as a
+    # single match, and it would insert the description with it.
+    local kept="" line value offered=$'\n'
     [[ -z $@FUNC@_quote ]] && kept=$(@FUNC@_kept_part "$cur")
     for line in "${lines[@]}"; do
         value=${line%%$'\t'*}
-        [[ $value == "$cur"* ]] || continue
-        value=${value#"$kept"}
-        [[ -n $value && -z $@FUNC@_quote ]] && printf -v value %q "$value"
+        [[ $value == "$cur"* && $offered != *$'\n'"$value"$'\n'* ]] || continue
+        offered+=$value$'\n'
+        @FUNC@_quoted value "$@FUNC@_quote" "${value#"$kept"}"
         values+=("$value")
         if [[ $line == *$'\t'* ]]; then
             descriptions+=("${line#*$'\t'}")
@@ -101,8 +124,8 @@ constexpr std::string_view kBash = R"script(# bash completion for @PROG@
 
     # What the candidates share beyond the typed word is inserted first; the list with
     # descriptions comes once there is nothing more to insert.
-    local typed=${cur#"$kept"} common=${values[0]}
-    [[ -n $typed && -z $@FUNC@_quote ]] && printf -v typed %q "$typed"
+    local typed common=${values[0]}
+    @FUNC@_quoted typed "$@FUNC@_quote" "${cur#"$kept"}"
     for value in "${values[@]:1}"; do
         while [[ $value != "$common"* ]]; do
             common=${common:0:${#common}-1}
@@ -154,7 +177,9 @@ constexpr std::string_view kZsh = R"script(#compdef @PROG@
     for line in "${lines[@]}"; do
         value=${line%%$'\t'*}
         [[ $value == "$cur"* ]] || continue
-        # _describe splits "value:description" at the first colon not escaped.
+        # _describe splits "value:description" at the first colon not escaped, and takes
+        # backslashes as escapes.
+        value=${value//\\/\\\\}
         value=${value//:/\\:}
         if [[ $line == *$'\t'* ]]; then
             entries+=("$value:${line#*$'\t'}")

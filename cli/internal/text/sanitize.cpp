@@ -2,6 +2,8 @@
 
 #include <utf8proc.h>
 
+#include "cli/internal/text/bidi.h"
+
 namespace text {
 
 namespace {
@@ -52,11 +54,11 @@ std::string sanitize(std::string_view s, bool keepLineFeeds) {
 }  // namespace
 
 std::string sanitizeLine(std::string_view s) {
-  return sanitize(s, false);
+  return closeBidi(sanitize(s, false));
 }
 
 std::string sanitizeLines(std::string_view s) {
-  return sanitize(s, true);
+  return closeBidi(sanitize(s, true));
 }
 
 }  // namespace text

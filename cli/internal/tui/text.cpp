@@ -1,5 +1,6 @@
 #include "cli/internal/tui/text.h"
 
+#include "cli/internal/text/bidi.h"
 #include "cli/internal/text/escapes.h"
 #include "cli/internal/text/graphemes.h"
 #include "cli/internal/ui/styles.h"
@@ -100,7 +101,7 @@ std::vector<std::string> wrapCells(std::string_view line, int width) {
       if (!openStyle.empty()) {
         piece += kReset;
       }
-      pieces.push_back(std::move(piece));
+      pieces.push_back(text::closeBidi(piece));
       piece = openStyle;
       used = 0;
     }

@@ -28,7 +28,8 @@ std::string joinLines(const std::vector<std::string>& lines);
 
 // Cuts a possibly styled line into pieces of at most `width` cells, whole clusters only (a
 // cluster wider than `width` stands alone). Styling open at a cut is closed at the end of
-// the piece and opened again at the start of the next.
+// the piece and opened again at the start of the next; bidirectional controls open at a cut
+// are closed there (text::closeBidi), so that they cannot reach what is drawn beside the piece.
 std::vector<std::string> wrapCells(std::string_view line, int width);
 
 // Spaces that fill `text` up to `width` cells; nothing when it is already as wide.

@@ -4,6 +4,7 @@
 #include <utf8proc.h>
 
 #include "cli/internal/platform/terminal.h"
+#include "cli/internal/text/bidi.h"
 #include "cli/internal/text/escapes.h"
 #include "cli/internal/text/graphemes.h"
 #include "cli/internal/ui/styles.h"
@@ -123,8 +124,8 @@ std::string ellipsize(std::string_view text, int width) {
     kept += cluster;
     return true;
   });
-  kept += kEllipsis;
-  return kept;
+  // The cut may have dropped the end of a field that closed its bidirectional controls.
+  return text::closeBidi(kept) + std::string(kEllipsis);
 }
 
 // Shortened text stays one cell short of the cell. A text styled as a whole keeps its opening

@@ -44,7 +44,7 @@ BoardCmd detailLoad(const api::Client& client, const std::string& id, bool backg
     msg.background = background;
     msg.requestedID = id;
     if (result.ok()) {
-      msg.task = api::AsMap(api::printable(result.value));
+      msg.task = api::AsMap(result.value);
     } else {
       msg.err = result.message();
     }
@@ -69,9 +69,9 @@ tasksLoadedMsg fetchTasks(const api::Client& client, const TaskQuery& query, boo
     msg.err = result.message();
     return msg;
   }
-  // The board shows what it loads; all it sends back are the service's own ids and versions,
-  // which hold nothing printing would replace.
-  for (json& task : api::AsSlice(api::printable(result.value))) {
+  // Kept exactly as the service gave them, for what the board sends back; they are made
+  // harmless only when drawn.
+  for (json& task : api::AsSlice(result.value)) {
     if (task.is_object()) {
       msg.tasks.push_back(std::move(task));
     }
@@ -191,7 +191,7 @@ BoardCmd loadMembers(const api::Client& client, const std::string& project,
     membersLoadedMsg msg;
     msg.requestedID = taskID;
     if (result.ok()) {
-      msg.members = memberRows(api::printable(result.value));
+      msg.members = memberRows(result.value);
     } else {
       msg.err = result.message();
     }

@@ -9,6 +9,8 @@
 #include "cli/internal/taskmodel/fields.h"
 #include "cli/internal/taskmodel/priority.h"
 #include "cli/internal/taskmodel/status.h"
+#include "cli/internal/text/bidi.h"
+#include "cli/internal/text/sanitize.h"
 #include "cli/internal/text/trim.h"
 #include "cli/internal/tui/text.h"
 #include "cli/internal/ui/styles.h"
@@ -47,28 +49,46 @@ std::string descriptionPreview(const std::string& description) {
   while (cut > 0 && (static_cast<unsigned char>(first[cut]) & 0xC0) == 0x80) {
     --cut;
   }
-  return first.substr(0, cut) + "...";
+  return text::closeBidi(first.substr(0, cut)) + "...";
+}
+
+// A held value as a prompt shows it: a text with visible stand-ins, a list of texts joined
+// by ", ".
+std::string promptText(const json& held) {
+  if (held.is_array()) {
+    std::vector<std::string> shown;
+    for (const json& item : held) {
+      shown.push_back(text::sanitizeLine(item.get<std::string>()));
+    }
+    return joinTexts(shown, ", ");
+  }
+  return held.is_string() ? text::sanitizeLine(held.get<std::string>()) : "";
 }
 
 }  // namespace
 
+json boardModel::shownTask() const {
+  return detail.detailTask ? api::printable(*detail.detailTask) : json::object();
+}
+
 std::string boardModel::detailFieldValue(const DetailField& field) const {
   const std::string key(field.key);
-  const std::string value = heldField(key);
+  const json shown = shownTask();
+  const std::string value = api::str(shown, key);
   if (key == "status") {
     return statusValue(value);
   }
   if (key == "priority") {
-    return priorityValue(*detail.detailTask);
+    return priorityValue(shown);
   }
   if (key == "assignee") {
-    return value.empty() ? orDash(value) : taskmodel::assigneeLabel(*detail.detailTask);
+    return value.empty() ? orDash(value) : taskmodel::assigneeLabel(shown);
   }
   if (key == "due_date") {
     return value.empty() ? orDash(value) : dates::formatDueDate(value, deps->today());
   }
   if (key == "tags") {
-    return orDash(joinTexts(taskmodel::tagsOf(*detail.detailTask), ", "));
+    return orDash(joinTexts(taskmodel::tagsOf(shown), ", "));
   }
   if (key == "description") {
     return value.empty() ? orDash(value) : descriptionPreview(value);
@@ -91,8 +111,10 @@ std::string boardModel::detailFieldHint(const DetailField& field) const {
 }
 
 std::string boardModel::viewDetail() const {
-  std::string view = ui::DimStyle.render("ID: ") + ui::InfoStyle.render(heldField("id")) + "\n";
-  view += ui::BoldStyle.render(heldField("title")) + "\n\n";
+  const json shown = shownTask();
+  std::string view =
+      ui::DimStyle.render("ID: ") + ui::InfoStyle.render(api::str(shown, "id")) + "\n";
+  view += ui::BoldStyle.render(api::str(shown, "title")) + "\n\n";
   for (int i = 0; i < static_cast<int>(detailFields.size()); ++i) {
     const DetailField& field = detailFields[i];
     const std::string mark = i == detail.detailCursor ? ui::InfoStyle.render("> ") : "  ";
@@ -100,14 +122,14 @@ std::string boardModel::viewDetail() const {
     view += mark + ui::DimStyle.render(label) + " " + detailFieldValue(field) +
             detailFieldHint(field) + "\n";
   }
-  const std::string description = heldField("description");
+  const std::string description = api::str(shown, "description");
   if (detail.detailCursor == kDescriptionField && description.find('\n') != std::string::npos) {
     view += "\n";
     for (const std::string& line : tui::splitLines(description)) {
       view += "    " + line + "\n";
     }
   }
-  const std::string created = heldField("created_at");
+  const std::string created = api::str(shown, "created_at");
   view += "\n" + ui::DimStyle.render("  Created: " + (created.empty() ? "N/A" : created)) + "\n";
   if (!statusMsg.empty()) {
     view += "\n" + statusLine() + "\n";
@@ -192,29 +214,41 @@ BoardCmd boardModel::enterDetailField(const tui::KeyMsg&) {
     openRecurrence();
   } else if (field.key == "tags") {
     openFieldPrompt("Tags (comma-separated, 'none' to clear)...",
-                    joinTexts(taskmodel::tagsOf(*detail.detailTask), ", "));
+                    taskmodel::tagsOf(*detail.detailTask));
   } else {
     inputMode = InputMode::DetailDesc;
     detail.descInput.setWidth(std::max(width - 6, 40));
-    detail.descInput.setValue(heldField("description"));
+    detail.promptHeld = heldField("description");
+    detail.descInput.setValue(text::sanitizeLines(detail.promptHeld.get<std::string>()));
+    detail.promptFilled = detail.descInput.value();
     detail.descInput.focus();
   }
   return {};
 }
 
-void boardModel::openFieldPrompt(const std::string& placeholder, const std::string& value) {
+void boardModel::openFieldPrompt(const std::string& placeholder, const json& held) {
   inputMode = InputMode::DetailEdit;
   input.setPlaceholder(placeholder);
-  input.setValue(value);
+  input.setValue(promptText(held));
+  detail.promptFilled = input.value();
+  detail.promptHeld = held;
   input.focus();
+}
+
+std::optional<json> boardModel::unchangedHeld(const std::string& text) const {
+  if (text.empty() || detail.promptHeld.is_null() || text != text::trimSpace(detail.promptFilled)) {
+    return std::nullopt;
+  }
+  return detail.promptHeld;
 }
 
 BoardCmd boardModel::saveFieldPrompt(const tui::KeyMsg&) {
   const std::string text = text::trimSpace(input.value());
   const std::string id = editTarget;
   const std::string field = editField;
+  const std::optional<json> held = unchangedHeld(text);
   closePrompt();
-  return saveDetailText(id, field, text);
+  return held ? editHeldTask(id, field, *held) : saveDetailText(id, field, text);
 }
 
 BoardCmd boardModel::saveDetailText(const std::string& id, const std::string& field,
@@ -249,6 +283,9 @@ BoardCmd boardModel::typeInDescription(const tui::KeyMsg& key) {
 
 BoardCmd boardModel::saveDescription(const tui::KeyMsg&) {
   const std::string text = text::trimSpace(detail.descInput.value());
+  if (const std::optional<json> held = unchangedHeld(text)) {
+    return closeAndEdit("description", *held);
+  }
   return closeAndEdit("description", text.empty() ? std::string(taskmodel::kClear) : text);
 }
 

@@ -177,6 +177,11 @@ class boardModel {
     // The task whose foreground detail load the board waits for; empty when none (a result
     // for any other task, or one arriving after the user moved on, is dropped).
     std::string detailRequest;
+    // What the open field prompt or description editor was filled with, and the held value
+    // it shows (null when it shows none): saved unchanged, the field sends that value itself
+    // rather than its visible stand-ins.
+    std::string promptFilled;
+    json promptHeld;
   } detail;
 
   // The detail view's pickers.
@@ -271,7 +276,12 @@ class boardModel {
   BoardCmd saveDetailText(const std::string& id, const std::string& field, const std::string& text);
   BoardCmd typeInDescription(const tui::KeyMsg& key);
   BoardCmd saveDescription(const tui::KeyMsg&);
-  void openFieldPrompt(const std::string& placeholder, const std::string& value);
+  // Opens the field prompt filled with `held` (a text or a list of texts) as it is shown.
+  void openFieldPrompt(const std::string& placeholder, const json& held = json());
+  // The held value the prompt was filled with, when `text` is still what it showed.
+  std::optional<json> unchangedHeld(const std::string& text) const;
+  // The held task as it may be drawn: every text made harmless (api::printable).
+  json shownTask() const;
   // Closes the open prompt or picker and sends its task's field.
   BoardCmd closeAndEdit(const std::string& field, const json& value);
   void leaveDetail();
@@ -325,7 +335,8 @@ BoardCmd loadMembers(const api::Client& client, const std::string& project,
 
 // --- Pure pieces shared by the board's files ---
 
-// The members of a project.members reply as picker rows.
+// The members of a project.members reply as picker rows: labels as they may be shown, the
+// addresses exactly as the service gave them.
 std::vector<memberOption> memberRows(const json& reply);
 // The items joined by the separator.
 std::string joinTexts(const std::vector<std::string>& items, std::string_view separator);

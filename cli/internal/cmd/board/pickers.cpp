@@ -4,6 +4,7 @@
 #include "cli/internal/cmd/board/model.h"
 #include "cli/internal/dates/dates.h"
 #include "cli/internal/taskmodel/fields.h"
+#include "cli/internal/text/sanitize.h"
 #include "cli/internal/ui/styles.h"
 
 // The detail view's pickers: a month calendar for the due date, a list of recurrences and the
@@ -30,13 +31,15 @@ std::vector<memberOption> memberRows(const json& reply) {
     }
     const std::string email = api::str(member, "email");
     const std::string handle = api::str(member, "handle");
-    const std::string role = api::str(member, "role");
-    std::string label = email;
+    const std::string role = text::sanitizeLine(api::str(member, "role"));
+    const std::string shownEmail = text::sanitizeLine(email);
+    const std::string shownHandle = text::sanitizeLine(handle);
+    std::string label = shownEmail;
     if (!handle.empty() && !email.empty()) {
-      label = "@" + handle + " (" + email + ")";
+      label = "@" + shownHandle + " (" + shownEmail + ")";
     } else if (email.empty()) {
       // A member known only by handle is shown by it rather than as an empty row.
-      label = "@" + handle;
+      label = "@" + shownHandle;
     }
     if (!role.empty()) {
       label += " [" + role + "]";
@@ -139,14 +142,14 @@ BoardCmd boardModel::chooseListRow(const tui::KeyMsg&) {
   if (inputMode == InputMode::DetailRecur) {
     const RecurrenceOption& option = recurrenceOptions[picker.recurrCursor];
     if (option.value.empty()) {
-      openFieldPrompt("Recurrence (e.g. every 5 days)...", "");
+      openFieldPrompt("Recurrence (e.g. every 5 days)...");
       return {};
     }
     return closeAndEdit("recurrence", std::string(option.value));
   }
   const memberOption& option = picker.memberOptions[picker.memberCursor];
   if (option.kind == "other") {
-    openFieldPrompt("Assignee email...", "");
+    openFieldPrompt("Assignee email...");
     return {};
   }
   return closeAndEdit("assignee",

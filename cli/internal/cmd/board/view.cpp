@@ -8,6 +8,7 @@
 #include "cli/internal/taskmodel/fields.h"
 #include "cli/internal/taskmodel/priority.h"
 #include "cli/internal/taskmodel/status.h"
+#include "cli/internal/text/bidi.h"
 #include "cli/internal/text/sanitize.h"
 #include "cli/internal/tui/layout.h"
 #include "cli/internal/tui/text.h"
@@ -83,7 +84,7 @@ std::string cardMarker(const json& task) {
 std::string cardTitle(const json& task, int innerWidth) {
   std::string title = taskmodel::markedTitle(task);
   if (tui::charCount(title) > innerWidth - 3) {
-    title = std::string(tui::firstChars(title, innerWidth - 4)) + "…";
+    title = text::closeBidi(tui::firstChars(title, innerWidth - 4)) + "…";
   }
   return title;
 }
@@ -199,8 +200,9 @@ std::string boardModel::renderColumn(int index, const std::vector<json>& list, i
 
 std::string boardModel::renderCard(const json& task, int columnWidth, bool selected) const {
   const int inner = std::max(columnWidth - 2, 6);
+  const json shown = api::printable(task);
   const std::string text =
-      cardMarker(task) + " " + cardTitle(task, inner) + "\n" + cardDetails(task, deps->today());
+      cardMarker(shown) + " " + cardTitle(shown, inner) + "\n" + cardDetails(shown, deps->today());
   return tui::roundedBox(
       text,
       {.width = inner, .borderColour = selected ? kCyan : kGrey, .minHeight = 2, .wrap = true});
