@@ -121,8 +121,10 @@ std::optional<std::string> downloadName(const std::string& filename, std::string
 // file already there (a shell's start-up file, a folder's environment file).
 Error refuseReplacingHiddenFile(const std::string& name) {
   std::error_code ec;
-  if (!name.starts_with('.') || !std::filesystem::exists(std::filesystem::symlink_status(name, ec)))
+  if (!name.starts_with('.') ||
+      !std::filesystem::exists(std::filesystem::symlink_status(platform::pathFromUtf8(name), ec))) {
     return std::nullopt;
+  }
   return fmt::format(
       "will not replace the existing file \"{}\" with the download; choose a file name with --out",
       name);
