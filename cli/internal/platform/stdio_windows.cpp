@@ -23,17 +23,19 @@ struct OutputConsole {
 OutputConsole gOutputs[2];  // standard output, standard error
 UINT gCodePageAtStart = 0;
 
-void restoreOutputConsoles() {
+}  // namespace
+
+void win32::restoreStandardConsoles() noexcept {
   // In reverse: when both streams are the same console, the mode read first is the one left.
   for (int i = 1; i >= 0; --i) {
     if (gOutputs[i].isConsole) {
       SetConsoleMode(gOutputs[i].handle, gOutputs[i].modeAtStart);
     }
   }
-  SetConsoleOutputCP(gCodePageAtStart);
+  if (gCodePageAtStart != 0) {
+    SetConsoleOutputCP(gCodePageAtStart);
+  }
 }
-
-}  // namespace
 
 void prepareStandardStreams() {
   for (std::FILE* stream : {stdin, stdout, stderr}) {
@@ -50,7 +52,7 @@ void prepareStandardStreams() {
     return;
   }
   gCodePageAtStart = GetConsoleOutputCP();
-  std::atexit(restoreOutputConsoles);
+  std::atexit([] { win32::restoreStandardConsoles(); });
   SetConsoleOutputCP(CP_UTF8);
   // Colour sequences are interpreted rather than shown; a console that cannot is left as it is.
   for (const OutputConsole& output : gOutputs) {
