@@ -1,9 +1,12 @@
+#include <signal.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -12,6 +15,7 @@
 
 #include "devserver/releases.h"
 #include "tests/e2e/support/attachments.h"
+#include "tests/e2e/support/build.h"
 #include "tests/e2e/support/fixture.h"
 #include "tests/e2e/support/silentserver.h"
 #include "tests/e2e/support/tmux.h"
@@ -23,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
+using namespace std::chrono_literals;
 
 // The version the stand-in release (tests/windows/release_stub.cpp) reports.
 constexpr const char* kStubVersion = "9999.0.0";
@@ -140,6 +145,104 @@ TEST_F(WindowsTest, UpdateReplacesTheRunningExecutableByRenames) {
 
   auto next = run({"version"}, "", {{"TASK_WINDOWS_EXE", exe}});
   EXPECT_EQ(next.out, fmt::format("task {}\n", kStubVersion));
+}
+
+// After an update, a long-lived process (a server an AI app started, an open board) still
+// runs from task.exe.old, which cannot be removed then: the next update moves it to a name of
+// its own instead of failing, and a later one removes it once nothing runs from it.
+TEST_F(WindowsTest, UpdatesWhileAnOlderCopyStillRunsLeaveNothingBehindOnceItEnds) {
+  const fs::path bin = fs::path(home()).parent_path() / "bin";
+  fs::create_directory(bin);
+  const std::string exe = (bin / "task.exe").string();
+  fs::copy_file(windowsExecutable(), exe);
+  const e2e::Env installed{{"TASK_WINDOWS_EXE", exe}};
+  // The release is this build again, announced as newer: each update installs it.
+  auto release = devserver::publishRelease(server().options(), kStubVersion, windowsExecutable());
+  auto announce = [&] {
+    server().scriptReply(
+        "/task/latest/version.json", 200,
+        json{{"version", kStubVersion},
+             {"binaries", {{"windows-amd64", {{"url", release.url}, {"sha256", release.sha256}}}}}}
+            .dump());
+  };
+  auto update = [&] {
+    announce();
+    auto result = run({"update"}, "", installed);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+  };
+  auto names = [&] { return testfiles::namesIn(bin.string()); };
+
+  e2e::PipedChild serving(taskSpec({"serve"}, installed));
+  ASSERT_EQ(serving.spawnError(), "");
+  ASSERT_TRUE(serving.write(R"({"jsonrpc":"2.0","id":1,"method":"ping"})"
+                            "\n"));
+  ASSERT_TRUE(serving.readLine(30s).has_value()) << serving.errorText();
+
+  update();
+  EXPECT_EQ(names(), (std::vector<std::string>{"task.exe", "task.exe.old"}));
+  update();
+  std::vector<std::string> afterSecond = names();
+  ASSERT_EQ(afterSecond.size(), 3u);
+  EXPECT_EQ(afterSecond[0], "task.exe");
+  EXPECT_EQ(afterSecond[1], "task.exe.old");
+  EXPECT_TRUE(afterSecond[2].starts_with("task.exe.old-")) << afterSecond[2];
+  EXPECT_EQ(testfiles::readFile((bin / afterSecond[2]).string()),
+            testfiles::readFile(windowsExecutable()));
+
+  serving.closeInput();
+  EXPECT_EQ(serving.wait(30s), 0) << serving.errorText();
+  update();
+  EXPECT_EQ(names(), (std::vector<std::string>{"task.exe", "task.exe.old"}));
+  EXPECT_EQ(namesOfOurOwn(tmpDir()), std::vector<std::string>{});
+}
+
+// A server finishing its calls after Ctrl+C ends at once on a second one, as on Linux. Wine
+// turns SIGINT into the console's Ctrl+C event.
+TEST_F(WindowsTest, ASecondCtrlCEndsTheServerAtOnce) {
+  signIn();
+  e2e::PipedChild serving(taskSpec({"serve"}));
+  ASSERT_EQ(serving.spawnError(), "");
+  // A call the service holds far longer than the wait below.
+  server().setDelay("task.list", 60s);
+  ASSERT_TRUE(serving.write(
+      R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"list_tasks"}})"
+      "\n"));
+  ASSERT_TRUE(e2e::pollUntil([&] { return !server().actionCalls("task.list").empty(); }))
+      << serving.errorText();
+  serving.sendSignal(SIGINT);
+  serving.sendSignal(SIGINT);
+  bool timedOut = false;
+  serving.wait(20s, &timedOut);
+  EXPECT_FALSE(timedOut) << "the call in flight was waited for";
+  server().setDelay("task.list", 0ms);
+}
+
+// Released builds (no TASK_CA_BUNDLE) leave the judgement of the server to WinHTTP and the
+// system's store of trusted roots: the devserver's CA is trusted once it is in the prefix's
+// store, and not before or after.
+TEST_F(WindowsTest, TheReleasedTrustPathTakesTheSystemsRootStore) {
+  signIn();
+  const e2e::Env released{{"TASK_WINDOWS_EXE", windowsTestProgram("task_system_trust")}};
+  const e2e::Env store{{"TASK_WINDOWS_EXE", windowsTestProgram("root_store")}};
+  const std::string ca = windowsPath(std::string(e2e::kCertDir) + "/ca.pem");
+  constexpr const char* kRefused = "Error: Connection failed. Check your internet and try again.\n";
+
+  auto before = run({"show", "t1"}, "", released);
+  EXPECT_EQ(before.status, 1);
+  EXPECT_EQ(before.err, kRefused);
+  EXPECT_TRUE(server().requests().empty());
+
+  auto added = run({"add", ca}, "", store);
+  ASSERT_EQ(added.status, 0) << added.err;
+  auto trusted = run({"add", "Trusted by the system"}, "", released);
+  auto removed = run({"remove", ca}, "", store);
+  EXPECT_EQ(trusted.status, 0) << trusted.err;
+  EXPECT_TRUE(trusted.out.starts_with("Created task: Trusted by the system (")) << trusted.out;
+  EXPECT_EQ(removed.status, 0) << removed.err;
+
+  auto after = run({"show", "t1"}, "", released);
+  EXPECT_EQ(after.err, kRefused);
+  EXPECT_EQ(server().actionCalls("task.add").size(), 1u);
 }
 
 // Arguments and output are UTF-8, and nothing turns a line feed into CR LF.
@@ -369,6 +472,34 @@ TEST_F(WindowsTest, PromptsReadAndShowTextOutsideASCII) {
   EXPECT_EQ(server().actionCalls("user.login").at(0).data,
             (json{{"email", "José.Müller@example.com"}}));
   EXPECT_TRUE(tmux.waitFor({"Verification code sent to José.Müller@example.com"})) << tmux.screen();
+}
+
+// conhost delivers pasted characters the keyboard layout cannot type on the release of Alt,
+// one UTF-16 unit at a time; paste_keys writes them so into the console the board reads once
+// it is up, after "a" opens the add prompt, and presses Enter after them.
+TEST_F(WindowsTest, APasteReachesTheBoardsAddPrompt) {
+  signIn();
+  const std::string trigger = tmpDir() + "/paste";
+  const std::string pasted = "Café — € 😀";
+  const std::string pane = fmt::format(
+      "env -i HOME={home} TMPDIR={tmp} TZ=UTC PATH=/usr/bin:/bin LANG=C.UTF-8 "
+      "TERM=xterm-256color TASK_WINDOWS_EXE={launcher} sh -c '{task} {trigger} \"{text}\" "
+      "\"{exe} board\"; echo $? > {tmp}/status; exec cat'",
+      fmt::arg("home", home()), fmt::arg("tmp", tmpDir()),
+      fmt::arg("launcher", windowsTestProgram("paste_keys")), fmt::arg("task", e2e::taskBinary()),
+      fmt::arg("trigger", windowsPath(trigger)), fmt::arg("text", pasted),
+      fmt::arg("exe", windowsPath(windowsExecutable())));
+  e2e::Tmux tmux(tmpDir());
+  tmux.start(pane);
+  ASSERT_TRUE(e2e::pollUntil([&] { return !server().actionCalls("task.list").empty(); }))
+      << tmux.screen();
+  testfiles::writeFile(trigger, "");
+  ASSERT_TRUE(e2e::pollUntil([&] { return !server().actionCalls("task.add").empty(); }))
+      << tmux.screen();
+  EXPECT_EQ(server().actionCalls("task.add").at(0).data["title"], pasted);
+  tmux.keys({"q"});
+  EXPECT_TRUE(e2e::pollUntil([&] { return testfiles::readFile(tmpDir() + "/status") == "0\n"; }))
+      << tmux.screen();
 }
 
 }  // namespace

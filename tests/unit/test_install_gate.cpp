@@ -35,4 +35,26 @@ TEST(InstallGate, ClosingWaitsForRenamesInProgressAndRefusesLaterOnes) {
   EXPECT_FALSE(ranAfterClose);
 }
 
+// Closing the console leaves the process a few seconds: the wait is bounded, and nothing
+// starts after it, even when renames were still running.
+TEST(InstallGate, ABoundedCloseGivesUpOnRenamesThatOutlastIt) {
+  cmd::InstallGate gate;
+  std::promise<void> started;
+  std::promise<void> release;
+  std::thread installer([&] {
+    gate.run([&] {
+      started.set_value();
+      release.get_future().wait();
+    });
+  });
+  started.get_future().wait();
+  EXPECT_FALSE(gate.close(50ms));
+  bool ranAfterClose = false;
+  EXPECT_FALSE(gate.run([&] { ranAfterClose = true; }));
+  EXPECT_FALSE(ranAfterClose);
+  release.set_value();
+  installer.join();
+  EXPECT_TRUE(gate.close(50ms));
+}
+
 }  // namespace

@@ -35,4 +35,20 @@ TEST(CommandLine, SplitsSearchListsDroppingEmptyElementsAndQuotes) {
   EXPECT_TRUE(platform::splitList("").empty());
 }
 
+// cmd.exe would read "&", "^" and "%" in a batch file's arguments once more (a temporary path
+// under a profile named "R&D" would become two commands): only programs are looked up.
+TEST(CommandLine, OnlyProgramsAreLookedUpNeverBatchFiles) {
+  EXPECT_EQ(platform::programExtensions(".COM;.EXE;.BAT;.CMD;.VBS;.JS;.WSH;.MSC;.PY"),
+            (std::vector<std::string>{".COM", ".EXE"}));
+  EXPECT_EQ(platform::programExtensions(".cmd;.bat"), std::vector<std::string>{});
+  EXPECT_EQ(platform::programExtensions(".Exe;;\".com\""),
+            (std::vector<std::string>{".Exe", ".com"}));
+  for (const char* ext : {".exe", ".EXE", ".Com"}) {
+    EXPECT_TRUE(platform::runsDirectly(ext)) << ext;
+  }
+  for (const char* ext : {".bat", ".CMD", ".ps1", ".exe.bat", "", ".ex"}) {
+    EXPECT_FALSE(platform::runsDirectly(ext)) << ext;
+  }
+}
+
 }  // namespace

@@ -73,4 +73,39 @@ TEST(ConsoleKeys, RepeatsAndSurrogatePairs) {
   EXPECT_EQ(platform::consoleKeyBytes({{.virtualKey = 0x10, .shift = true}}, &pending), "");
 }
 
+// Releases type nothing, but conhost delivers what the keyboard layout cannot type (a paste,
+// Alt+numpad codes) on the release of Alt, each half of a surrogate pair on its own record.
+TEST(ConsoleKeys, ReleasesTypeOnlyTheCharacterAltCarries) {
+  constexpr uint16_t kAlt = 0x12;
+  struct Case {
+    std::vector<ConsoleKey> records;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {{{.virtualKey = 0x4A, .character = u'j', .released = true}}, ""},
+      {{{.virtualKey = 0x26, .released = true}}, ""},
+      {{{.virtualKey = kAlt, .released = true}}, ""},
+      {{{.virtualKey = kAlt, .alt = true}}, ""},
+      {{{.virtualKey = kAlt, .character = u'€', .released = true}}, "€"},
+      // Still held when the release was recorded: the character is typed, not an Alt chord.
+      {{{.virtualKey = kAlt, .character = u'—', .alt = true, .released = true}}, "—"},
+      {{{.virtualKey = kAlt, .alt = true},
+        {.virtualKey = 0x61, .alt = true},
+        {.virtualKey = 0x61, .alt = true, .released = true},
+        {.virtualKey = kAlt, .character = u'\x01', .released = true}},
+       "\x01"},
+      {{{.virtualKey = kAlt, .character = 0xD83D, .released = true},
+        {.virtualKey = kAlt, .character = 0xDE00, .released = true}},
+       "\xF0\x9F\x98\x80"},
+      // A key typed as usual gives its character once, on the press.
+      {{{.virtualKey = 0x45, .character = u'é'},
+        {.virtualKey = 0x45, .character = u'é', .released = true}},
+       "é"},
+  };
+  for (const Case& c : cases) {
+    char16_t pending = 0;
+    EXPECT_EQ(platform::consoleKeyBytes(c.records, &pending), c.bytes) << c.bytes;
+  }
+}
+
 }  // namespace

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 
@@ -10,6 +11,7 @@
 #include "cli/internal/config/config.h"
 #include "cli/internal/platform/brokenpipe.h"
 #include "cli/internal/platform/environment.h"
+#include "cli/internal/platform/forcedend.h"
 #include "cli/internal/ui/styles.h"
 
 namespace cmd {
@@ -108,6 +110,9 @@ std::unique_ptr<command::Command> newRootCommand(const Deps& deps) {
 
 void Execute(int argc, char** argv) {
   platform::failWritesToClosedPipes();
+  // Closing the console window ends the process some five seconds later at most: renames in
+  // progress are waited for until a little before then, and none starts afterwards.
+  platform::atForcedEnd([] { installGate().close(std::chrono::seconds(4)); });
   int status = 1;
   // Nothing unexpected ends the process without a word: it becomes the command's error.
   try {

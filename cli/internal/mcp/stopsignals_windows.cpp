@@ -14,13 +14,20 @@ namespace mcp {
 namespace {
 
 std::atomic<HANDLE> gWake{nullptr};
+std::atomic<bool> gSignalled{false};
 
-// Runs on a thread of its own: one write to the pipe.
-BOOL WINAPI onControl(DWORD) {
-  char byte = 1;
-  DWORD written = 0;
-  WriteFile(gWake.load(), &byte, 1, &written, nullptr);
-  return TRUE;
+// Runs on a thread of its own. The first event is one write to the pipe; a repeated one goes
+// on to the next handler (the system's ends the process), as a repeated signal does on POSIX
+// systems. Closing the console, logging off and shutting down always go on: the process ends
+// once the handlers have returned, and a later one puts the console back.
+BOOL WINAPI onControl(DWORD event) {
+  const bool first = !gSignalled.exchange(true);
+  if (first) {
+    char byte = 1;
+    DWORD written = 0;
+    WriteFile(gWake.load(), &byte, 1, &written, nullptr);
+  }
+  return first && (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT);
 }
 
 }  // namespace
@@ -35,6 +42,7 @@ StopSignals::StopSignals() : previous_(std::make_unique<Previous>()) {
   readFd_ = fds[0];
   writeFd_ = fds[1];
   gWake.store(platform::win32::handleOf(writeFd_));
+  gSignalled = false;
   if (!SetConsoleCtrlHandler(onControl, TRUE)) {
     DWORD err = GetLastError();
     restore();

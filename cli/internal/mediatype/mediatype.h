@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,8 +28,18 @@ Table parseMimeTypes(std::string_view text);
 // `preferred` laid over `base`: where both name an extension, `preferred` wins.
 Table overlay(const Table& base, const Table& preferred);
 
-// The type of a file name under `table`: the extension (from the name's last ".") is looked
-// up as written, then in lower case; kDefault when neither is there or the name has no dot.
+// The type `table` gives `extension` (with its leading dot), nullopt when it has none.
+std::optional<std::string> typeIn(const Table& table, const std::string& extension);
+
+// Where types are looked up: an extension with its leading dot -> its type, nullopt when
+// unknown.
+using Lookup = std::function<std::optional<std::string>(const std::string& extension)>;
+
+// The type of a file name through `lookup`: the extension (from the name's last ".") is
+// looked up as written, then in lower case; kDefault when neither is known or the name has no
+// dot.
+std::string typeForName(std::string_view name, const Lookup& lookup);
+// The same under `table`.
 std::string typeForName(std::string_view name, const Table& table);
 // The same under this machine's table: the system's types over the built-in ones.
 std::string typeForName(std::string_view name);

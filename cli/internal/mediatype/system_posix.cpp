@@ -14,16 +14,24 @@ constexpr const char* kMimeTypesFiles[] = {
     "/etc/httpd/conf/mime.types",
 };
 
+// The entries of the files, read once.
+const Table& systemTable() {
+  static const Table table = [] {
+    Table registered;
+    for (const char* path : kMimeTypesFiles) {
+      if (auto text = platform::readFile(path)) {
+        registered = overlay(parseMimeTypes(*text), registered);
+      }
+    }
+    return registered;
+  }();
+  return table;
+}
+
 }  // namespace
 
-Table systemTable() {
-  Table registered;
-  for (const char* path : kMimeTypesFiles) {
-    if (auto text = platform::readFile(path)) {
-      registered = overlay(parseMimeTypes(*text), registered);
-    }
-  }
-  return registered;
+std::optional<std::string> systemType(const std::string& extension) {
+  return typeIn(systemTable(), extension);
 }
 
 }  // namespace mediatype

@@ -4,51 +4,29 @@
 #include "cli/internal/mediatype/system.h"
 #include "cli/internal/platform/win32.h"
 
-// The content types the registry records for extensions.
+// The content type the registry records for an extension: one value read for the one
+// extension asked about (a machine registers thousands of keys under the root).
 namespace mediatype {
-namespace {
 
-std::optional<std::string> contentType(HKEY classes, const wchar_t* extension) {
+std::optional<std::string> systemType(const std::string& extension) {
+  // A name's extension is one key, never a path of keys.
+  if (extension.find('\\') != std::string::npos) {
+    return std::nullopt;
+  }
   wchar_t value[256];
   DWORD size = sizeof value;
-  if (RegGetValueW(classes, extension, L"Content Type", RRF_RT_REG_SZ, nullptr, value, &size) !=
-      ERROR_SUCCESS) {
+  if (RegGetValueW(HKEY_CLASSES_ROOT, platform::win32::widen(extension).c_str(), L"Content Type",
+                   RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS) {
     return std::nullopt;
   }
   std::wstring_view text(value, size / sizeof(wchar_t));
   while (!text.empty() && text.back() == L'\0') {
     text.remove_suffix(1);
   }
-  return platform::win32::narrow(text);
-}
-
-}  // namespace
-
-Table systemTable() {
-  Table registered;
-  wchar_t name[256];
-  for (DWORD i = 0;; ++i) {
-    DWORD length = static_cast<DWORD>(std::size(name));
-    LONG rc =
-        RegEnumKeyExW(HKEY_CLASSES_ROOT, i, name, &length, nullptr, nullptr, nullptr, nullptr);
-    if (rc == ERROR_MORE_DATA) {
-      continue;
-    }
-    if (rc != ERROR_SUCCESS) {
-      break;
-    }
-    if (name[0] != L'.') {
-      continue;
-    }
-    if (auto type = contentType(HKEY_CLASSES_ROOT, name); type && !type->empty()) {
-      std::string extension = platform::win32::narrow(std::wstring_view(name, length));
-      for (char& c : extension) {
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-      }
-      registered.emplace(extension, *type);
-    }
+  if (text.empty()) {
+    return std::nullopt;
   }
-  return registered;
+  return platform::win32::narrow(text);
 }
 
 }  // namespace mediatype

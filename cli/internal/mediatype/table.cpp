@@ -84,18 +84,29 @@ Table overlay(const Table& base, const Table& preferred) {
   return merged;
 }
 
-std::string typeForName(std::string_view name, const Table& table) {
+std::string typeForName(std::string_view name, const Lookup& lookup) {
   size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) {
     return kDefault;
   }
   std::string ext(name.substr(dot));
   for (const std::string& key : {ext, lowerASCII(ext)}) {
-    if (auto it = table.find(key); it != table.end()) {
-      return it->second;
+    if (auto type = lookup(key)) {
+      return *type;
     }
   }
   return kDefault;
+}
+
+std::optional<std::string> typeIn(const Table& table, const std::string& extension) {
+  if (auto it = table.find(extension); it != table.end()) {
+    return it->second;
+  }
+  return std::nullopt;
+}
+
+std::string typeForName(std::string_view name, const Table& table) {
+  return typeForName(name, [&table](const std::string& ext) { return typeIn(table, ext); });
 }
 
 }  // namespace mediatype

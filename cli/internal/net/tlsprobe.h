@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "cli/internal/net/proxy.h"
+
 // The certificate a TLS server presents, learnt by a handshake alone: no byte of any request
 // is sent on that connection. Windows only.
 namespace net {
@@ -19,8 +21,9 @@ struct ProbedCertificate {
   bool timedOut = false;  // the server was still silent at the deadline
 };
 
+// Through `proxy` when there is one (a tunnel it opens to the server), as the request goes.
 ProbedCertificate probeServerCertificate(
-    const std::wstring& host, unsigned short port,
+    const std::wstring& host, unsigned short port, const std::optional<ProxyAddress>& proxy,
     std::optional<std::chrono::steady_clock::time_point> deadline);
 
 }  // namespace net

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <string>
 
+#include "cli/internal/platform/win32.h"
+
 namespace net {
 namespace {
 
@@ -124,13 +126,39 @@ bool handshake(SOCKET s, CredHandle& credentials, CtxtHandle& context, const std
   }
 }
 
+// Asks the proxy for a tunnel to host:port; true once it is open. Nothing of the server's
+// comes before the handshake, so the proxy's reply ends the bytes read.
+bool openTunnel(SOCKET s, const std::wstring& host, unsigned short port) {
+  const std::string request = tunnelRequest(platform::win32::narrow(host), port);
+  if (!sendAll(s, request.data(), request.size())) {
+    return false;
+  }
+  std::string head;
+  while (head.find("\r\n\r\n") == std::string::npos) {
+    char c = 0;
+    // One byte at a time: what follows the blank line is the server's.
+    if (recv(s, &c, 1, 0) != 1 || head.size() > 16384) {
+      return false;
+    }
+    head += c;
+  }
+  return tunnelOpened(head);
+}
+
 }  // namespace
 
 ProbedCertificate probeServerCertificate(const std::wstring& host, unsigned short port,
+                                         const std::optional<ProxyAddress>& proxy,
                                          std::optional<Clock::time_point> deadline) {
   ProbedCertificate probed;
-  SOCKET s = connectTo(host, port, deadline);
+  SOCKET s = proxy ? connectTo(platform::win32::widen(proxy->host), proxy->port, deadline)
+                   : connectTo(host, port, deadline);
   if (s == INVALID_SOCKET) {
+    return probed;
+  }
+  if (proxy && !openTunnel(s, host, port)) {
+    probed.timedOut = WSAGetLastError() == WSAETIMEDOUT;
+    closesocket(s);
     return probed;
   }
   SCHANNEL_CRED settings{};

@@ -57,4 +57,22 @@ std::vector<std::string> splitList(std::string_view list) {
   return items;
 }
 
+bool runsDirectly(std::string_view extension) {
+  std::string lower;
+  for (char c : extension) {
+    lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
+  return lower == ".exe" || lower == ".com";
+}
+
+std::vector<std::string> programExtensions(std::string_view pathext) {
+  std::vector<std::string> extensions;
+  for (std::string& ext : splitList(pathext)) {
+    if (runsDirectly(ext)) {
+      extensions.push_back(std::move(ext));
+    }
+  }
+  return extensions;
+}
+
 }  // namespace platform

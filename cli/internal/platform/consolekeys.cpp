@@ -1,6 +1,7 @@
 #include "cli/internal/platform/consolekeys.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -14,6 +15,7 @@ enum : uint16_t {
   kTab = 0x09,
   kReturn = 0x0D,
   kEscape = 0x1B,
+  kMenu = 0x12,  // Alt
   kSpace = 0x20,
   kPrior = 0x21,
   kNext = 0x22,
@@ -151,11 +153,27 @@ std::string typedBytes(const ConsoleKey& key, char16_t* pendingHigh) {
   return out;
 }
 
+// The key a record types: itself when pressed; on release only the character Alt carries.
+std::optional<ConsoleKey> typingKey(const ConsoleKey& record) {
+  if (!record.released) {
+    return record;
+  }
+  if (record.virtualKey == kMenu && record.character != 0) {
+    return ConsoleKey{.character = record.character};
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
-std::string consoleKeyBytes(const std::vector<ConsoleKey>& keys, char16_t* pendingHigh) {
+std::string consoleKeyBytes(const std::vector<ConsoleKey>& records, char16_t* pendingHigh) {
   std::string out;
-  for (const ConsoleKey& key : keys) {
+  for (const ConsoleKey& record : records) {
+    const std::optional<ConsoleKey> typed = typingKey(record);
+    if (!typed) {
+      continue;
+    }
+    const ConsoleKey& key = *typed;
     std::string bytes = namedKeyBytes(key);
     if (bytes.empty() && key.character != 0) {
       bytes = typedBytes(key, pendingHigh);

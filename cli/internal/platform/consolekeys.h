@@ -16,10 +16,14 @@ struct ConsoleKey {
   bool alt = false;
   bool shift = false;
   int repeat = 1;
+  bool released = false;  // the record of a key going up
 };
 
-// Turns key presses into terminal bytes. A surrogate pair split over two presses is joined;
-// `pendingHigh` carries a first half to the next call.
-std::string consoleKeyBytes(const std::vector<ConsoleKey>& keys, char16_t* pendingHigh);
+// Turns key records into terminal bytes. Releases type nothing, except the release of Alt
+// that carries a character: that is how the console delivers what the keyboard layout cannot
+// type (pasted text, each half of a surrogate pair on its own) and Alt+numpad codes, and the
+// character is typed as it is, without Alt. A surrogate pair split over two records is
+// joined; `pendingHigh` carries a first half to the next call.
+std::string consoleKeyBytes(const std::vector<ConsoleKey>& records, char16_t* pendingHigh);
 
 }  // namespace platform

@@ -21,8 +21,10 @@ struct ReplaceFailure {
 };
 
 // Puts `newFile` at `executable` and keeps the previous executable beside it under the same
-// path with ".old" appended: an older ".old" file is removed first (a failure is ignored),
-// the executable is renamed aside, then the new file is renamed into place. Files are moved,
+// path with ".old" appended: an older ".old" file is removed first (a failure is ignored; on
+// Windows one that a program still runs from is moved to "<executable>.old-<random>", and
+// such files are removed by a later update once nothing runs from them), the executable is
+// renamed aside, then the new file is renamed into place. Files are moved,
 // never overwritten, because a running program's file may be moved but not replaced on every
 // platform. When the new file cannot be moved in, the previous executable is renamed back.
 // On success `newFile` no longer exists; on failure it is left where it was. `newFile` must lie

@@ -34,6 +34,10 @@ bool isDirectory(const std::wstring& path) {
 // the current user only when `mode` says so, from the start.
 int createTemp(const std::string& path, unsigned mode, std::string* tmp, FsError* err) {
   win32::OwnerOnly security;
+  if (win32::ownerOnly(mode) && security.attributes() == nullptr) {
+    *err = describe("open", path, security.error());
+    return -1;
+  }
   for (int attempt = 0; attempt < 100; ++attempt) {
     *tmp = fmt::format("{}.tmp-{}", path, randomSuffix());
     HANDLE file = CreateFileW(win32::widen(*tmp).c_str(), GENERIC_WRITE, 0,
@@ -119,6 +123,9 @@ FsError makeDirs(const std::string& path, unsigned mode) {
     }
   }
   win32::OwnerOnly security;
+  if (win32::ownerOnly(mode) && security.attributes() == nullptr) {
+    return describe("mkdir", path, security.error());
+  }
   // Another process may have created it meanwhile; that is as good as creating it.
   if (!CreateDirectoryW(wide.c_str(), win32::ownerOnly(mode) ? security.attributes() : nullptr) &&
       !isDirectory(wide)) {

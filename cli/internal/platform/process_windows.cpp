@@ -1,5 +1,6 @@
 #include "cli/internal/platform/process.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -24,13 +25,15 @@ std::string envOr(const char* name, const char* fallback) {
   return value && !value->empty() ? *value : fallback;
 }
 
-// `base` as it is when it names an extension, then with each of PATHEXT's.
+// `base` as it is when it names a program's extension, then with each of PATHEXT's that
+// names a program (batch files never: see runsDirectly).
 std::optional<std::string> withExtension(const std::string& base) {
   const size_t dot = base.find_last_of(".\\/");
-  if (dot != std::string::npos && base[dot] == '.' && isFile(base)) {
+  if (dot != std::string::npos && base[dot] == '.' && runsDirectly(base.substr(dot)) &&
+      isFile(base)) {
     return base;
   }
-  for (const std::string& ext : splitList(envOr("PATHEXT", ".COM;.EXE;.BAT;.CMD"))) {
+  for (const std::string& ext : programExtensions(envOr("PATHEXT", ".COM;.EXE"))) {
     if (isFile(base + ext)) {
       return base + ext;
     }
@@ -82,6 +85,44 @@ HANDLE childStream(Output output, DWORD standard, HANDLE capture, Handles& handl
   return INVALID_HANDLE_VALUE;
 }
 
+// The handles a child inherits: only those named, whatever else this process holds that is
+// inheritable (another thread's pipes, say). Without the list, a child would keep those open
+// for as long as it runs.
+class InheritedHandles {
+ public:
+  explicit InheritedHandles(std::vector<HANDLE> handles) : handles_(std::move(handles)) {
+    std::sort(handles_.begin(), handles_.end());
+    handles_.erase(std::unique(handles_.begin(), handles_.end()), handles_.end());
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    storage_.resize(size);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
+    if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) {
+      return;
+    }
+    if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+                                   handles_.size() * sizeof(HANDLE), nullptr, nullptr)) {
+      DeleteProcThreadAttributeList(list);
+      return;
+    }
+    list_ = list;
+  }
+  ~InheritedHandles() {
+    if (list_ != nullptr) {
+      DeleteProcThreadAttributeList(list_);
+    }
+  }
+  InheritedHandles(const InheritedHandles&) = delete;
+  InheritedHandles& operator=(const InheritedHandles&) = delete;
+
+  LPPROC_THREAD_ATTRIBUTE_LIST list() const { return list_; }
+
+ private:
+  std::vector<HANDLE> handles_;
+  std::vector<char> storage_;
+  LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+};
+
 std::string readAll(HANDLE pipe) {
   std::string out;
   char buf[4096];
@@ -130,16 +171,21 @@ ProgramResult runProgram(const ProgramSpec& spec) {
     handles.keep(readEnd);
     SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
   }
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = handles.keep(openNul(GENERIC_READ));
-  startup.hStdOutput = childStream(spec.out, STD_OUTPUT_HANDLE, writeEnd, handles);
-  startup.hStdError = childStream(spec.err, STD_ERROR_HANDLE, nullptr, handles);
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = handles.keep(openNul(GENERIC_READ));
+  startup.StartupInfo.hStdOutput = childStream(spec.out, STD_OUTPUT_HANDLE, writeEnd, handles);
+  startup.StartupInfo.hStdError = childStream(spec.err, STD_ERROR_HANDLE, nullptr, handles);
+  InheritedHandles inherited({startup.StartupInfo.hStdInput, startup.StartupInfo.hStdOutput,
+                              startup.StartupInfo.hStdError});
+  startup.lpAttributeList = inherited.list();
   std::wstring commandLine = widen(quoteCommandLine(spec.argv));
   PROCESS_INFORMATION process{};
-  BOOL started = CreateProcessW(widen(*program).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, &process);
+  BOOL started = startup.lpAttributeList != nullptr &&
+                 CreateProcessW(widen(*program).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                                nullptr, &startup.StartupInfo, &process);
   const DWORD startError = GetLastError();
   if (writeEnd != nullptr) {
     CloseHandle(writeEnd);

@@ -28,18 +28,6 @@ struct OutputConsole {
 };
 OutputConsole gOutputs[2];  // standard output, standard error
 
-void restoreOutputConsoles() {
-  // What is still buffered is written in the modes it was written for.
-  std::cout.flush();
-  std::cerr.flush();
-  // In reverse: when both streams are the same console, the mode read first is the one left.
-  for (int i = 1; i >= 0; --i) {
-    if (gOutputs[i].isConsole) {
-      SetConsoleMode(gOutputs[i].handle, gOutputs[i].modeAtStart);
-    }
-  }
-}
-
 // A stream's output to a console, written a line at a time; a UTF-8 sequence cut between two
 // writes waits for its end.
 class ConsoleOutput : public std::streambuf {
@@ -124,6 +112,15 @@ bool isConsole(HANDLE handle) {
 
 }  // namespace
 
+void win32::restoreStandardConsoles() noexcept {
+  // In reverse: when both streams are the same console, the mode read first is the one left.
+  for (int i = 1; i >= 0; --i) {
+    if (gOutputs[i].isConsole) {
+      SetConsoleMode(gOutputs[i].handle, gOutputs[i].modeAtStart);
+    }
+  }
+}
+
 void prepareStandardStreams() {
   for (std::FILE* stream : {stdin, stdout, stderr}) {
     _setmode(_fileno(stream), _O_BINARY);
@@ -146,7 +143,12 @@ void prepareStandardStreams() {
   if (!anyConsole) {
     return;
   }
-  std::atexit(restoreOutputConsoles);
+  std::atexit([] {
+    // What is still buffered is written in the modes it was written for.
+    std::cout.flush();
+    std::cerr.flush();
+    win32::restoreStandardConsoles();
+  });
   // Colour sequences are interpreted rather than shown; a console that cannot is left as it is.
   for (const OutputConsole& output : gOutputs) {
     if (output.isConsole) {

@@ -12,6 +12,14 @@ namespace platform {
 // The system's directory for temporary files: $TMPDIR when set, otherwise /tmp.
 std::string tempDir();
 
+// Who may use a temporary file.
+enum class TempAccess {
+  Owner,  // the owner only
+  // Whoever the folder lets use its files (on Windows the access control entries it passes
+  // on; on POSIX systems setMode decides): for a file that takes the place of another there.
+  Folder,
+};
+
 class TempFile {
  public:
   TempFile() = default;
@@ -20,8 +28,10 @@ class TempFile {
   TempFile& operator=(const TempFile&) = delete;
 
   // Creates the file in `dir`, named from `pattern` with its last '*' replaced by a unique
-  // random string, readable and writable by the owner only, and opens it for writing.
-  FsError create(const std::string& dir, const std::string& pattern);
+  // random string, usable as `access` says, and opens it for writing. A file for the owner
+  // only is not created at all when that cannot be arranged.
+  FsError create(const std::string& dir, const std::string& pattern,
+                 TempAccess access = TempAccess::Owner);
   bool created() const { return !path_.empty(); }
   const std::string& path() const { return path_; }
 

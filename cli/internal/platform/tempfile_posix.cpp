@@ -27,7 +27,8 @@ TempFile::~TempFile() {
   }
 }
 
-FsError TempFile::create(const std::string& dir, const std::string& pattern) {
+// Created readable by the owner only either way; setMode opens a file to the others.
+FsError TempFile::create(const std::string& dir, const std::string& pattern, TempAccess) {
   const size_t star = pattern.rfind('*');
   const std::string prefix = star == std::string::npos ? pattern : pattern.substr(0, star);
   const std::string suffix = star == std::string::npos ? "" : pattern.substr(star + 1);

@@ -55,17 +55,26 @@ TempFile::~TempFile() {
   }
 }
 
-FsError TempFile::create(const std::string& dir, const std::string& pattern) {
+// A file moved elsewhere keeps its own access control list: one for the folder's use is
+// created with what the folder passes on (no descriptor of our own), not as a private file.
+FsError TempFile::create(const std::string& dir, const std::string& pattern, TempAccess access) {
   static thread_local std::mt19937_64 gen{std::random_device{}()};
   const size_t star = pattern.rfind('*');
   const std::string prefix = star == std::string::npos ? pattern : pattern.substr(0, star);
   const std::string suffix = star == std::string::npos ? "" : pattern.substr(star + 1);
-  win32::OwnerOnly security;
+  win32::OwnerOnly ownerOnly;
+  SECURITY_ATTRIBUTES* security = nullptr;
+  if (access == TempAccess::Owner) {
+    security = ownerOnly.attributes();
+    if (security == nullptr) {
+      return win32::describe("open", dir + "\\" + pattern, ownerOnly.error());
+    }
+  }
   std::string name;
   for (int attempt = 0; attempt < 100; ++attempt) {
     name = fmt::format("{}\\{}{:012x}{}", dir, prefix, gen() & 0xffffffffffffULL, suffix);
-    HANDLE file = CreateFileW(win32::widen(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                              security.attributes(), CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(win32::widen(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ, security,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
       fd_ = win32::adoptHandle(file, _O_WRONLY);
       if (fd_ < 0) {

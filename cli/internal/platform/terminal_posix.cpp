@@ -17,4 +17,12 @@ std::optional<std::pair<int, int>> terminalSize(int fd) {
   return std::pair<int, int>{size.ws_col, size.ws_row};
 }
 
+bool interpretsSequences(int fd) {
+  return isTerminal(fd);
+}
+
+bool isMsysTerminalPipe(int) {
+  return false;
+}
+
 }  // namespace platform

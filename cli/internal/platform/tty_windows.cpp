@@ -36,24 +36,18 @@ void restoreConsole() noexcept {
 }
 
 LONG WINAPI onCrash(EXCEPTION_POINTERS* exception) {
-  if (gSessionActive.exchange(false)) {
-    restoreConsole();
-  }
+  win32::endConsoleSession();
   return gPreviousFilter != nullptr ? gPreviousFilter(exception) : EXCEPTION_CONTINUE_SEARCH;
 }
 
 void onAbort(int sig) {
-  if (gSessionActive.exchange(false)) {
-    restoreConsole();
-  }
+  win32::endConsoleSession();
   std::signal(sig, gPreviousAbort);
   std::raise(sig);
 }
 
 void endSession() noexcept {
-  if (gSessionActive.exchange(false)) {
-    restoreConsole();
-  }
+  win32::endConsoleSession();
   SetUnhandledExceptionFilter(gPreviousFilter);
   std::signal(SIGABRT, gPreviousAbort);
 }
@@ -64,10 +58,12 @@ std::atomic<int> gTermination{0};
 std::optional<std::pair<int, int>> gLastSize;
 
 // Ctrl+C arrives as a key while the session runs; Ctrl+Break and closing the console end it.
+// Closing, logging off and shutting down go on to the handler that finishes the process's
+// work before the system ends it (platform/forcedend.h).
 BOOL WINAPI onControl(DWORD event) {
   gTermination = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? SIGINT : SIGTERM;
   SetEvent(gWakeEvent);
-  return TRUE;
+  return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
 }
 
 // The console whose size is watched: the full-screen program draws on standard output.
@@ -75,8 +71,19 @@ constexpr int kOutputFd = 1;
 
 }  // namespace
 
+void win32::endConsoleSession() noexcept {
+  if (gSessionActive.exchange(false)) {
+    restoreConsole();
+  }
+}
+
 TerminalSession::TerminalSession(int inputFd, int outputFd) {
   if (!isTerminal(inputFd) || !isTerminal(outputFd)) {
+    if (isMsysTerminalPipe(inputFd) || isMsysTerminalPipe(outputFd)) {
+      throw std::runtime_error(
+          "not a terminal: mintty (as in Git Bash) gives programs pipes, not a console; run "
+          "it through winpty (winpty task board), or in Windows Terminal or a console window");
+    }
     throw std::runtime_error("not a terminal");
   }
   if (gSessionActive) {
@@ -88,13 +95,19 @@ TerminalSession::TerminalSession(int inputFd, int outputFd) {
   DWORD outputMode = 0;
   GetConsoleMode(input, &inputMode);
   GetConsoleMode(output, &outputMode);
+  // The board is drawn with terminal sequences, which the legacy console would print as text.
+  if (!SetConsoleMode(output, ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING |
+                                  DISABLE_NEWLINE_AUTO_RETURN)) {
+    throw std::runtime_error(
+        "this console does not interpret terminal sequences, so the board cannot be shown: "
+        "turn off \"Use legacy console\" in its properties, or use Windows Terminal");
+  }
   // Keys as events, Ctrl+C among them; no line editing, no echo, no mouse selection.
   if (!SetConsoleMode(input, ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS)) {
-    throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
-                            "setting raw mode");
+    const DWORD err = GetLastError();
+    SetConsoleMode(output, outputMode);
+    throw std::system_error(static_cast<int>(err), std::system_category(), "setting raw mode");
   }
-  SetConsoleMode(output, ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING |
-                             DISABLE_NEWLINE_AUTO_RETURN);
   gInput = input;
   gOutput = output;
   gSavedInputMode = inputMode;
@@ -195,7 +208,7 @@ std::optional<std::string> readSome(int fd) {
     if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
       gResized = true;
     }
-    if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) {
+    if (record.EventType != KEY_EVENT) {
       continue;
     }
     const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
@@ -205,7 +218,8 @@ std::optional<std::string> readSome(int fd) {
                     .ctrl = (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0,
                     .alt = (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0,
                     .shift = (state & SHIFT_PRESSED) != 0,
-                    .repeat = key.wRepeatCount});
+                    .repeat = key.wRepeatCount,
+                    .released = !key.bKeyDown});
   }
   return consoleKeyBytes(keys, &pendingHigh);
 }

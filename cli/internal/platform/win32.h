@@ -40,8 +40,11 @@ class OwnerOnly {
   OwnerOnly(const OwnerOnly&) = delete;
   OwnerOnly& operator=(const OwnerOnly&) = delete;
 
-  // nullptr (the default security) when the descriptor could not be built.
+  // nullptr when the descriptor could not be built: what is created with it must not be
+  // created at all then, or it would get the default (inherited) security.
   SECURITY_ATTRIBUTES* attributes() { return ready_ ? &attributes_ : nullptr; }
+  // Why it could not be built.
+  DWORD error() const { return error_; }
 
  private:
   SECURITY_ATTRIBUTES attributes_{};
@@ -49,11 +52,18 @@ class OwnerOnly {
   void* acl_ = nullptr;
   void* user_ = nullptr;
   bool ready_ = false;
+  DWORD error_ = ERROR_SUCCESS;
 };
 
 // Whether a POSIX mode gives nobody but the owner any access.
 inline bool ownerOnly(unsigned mode) {
   return (mode & 077) == 0;
 }
+
+// Putting the console back as the process found it, from any thread: what a full-screen
+// session changed (nothing when none runs), and the modes and output code page of the
+// standard streams.
+void endConsoleSession() noexcept;
+void restoreStandardConsoles() noexcept;
 
 }  // namespace platform::win32

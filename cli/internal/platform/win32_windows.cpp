@@ -84,12 +84,14 @@ int adoptHandle(HANDLE handle, int flags) {
 OwnerOnly::OwnerOnly() {
   HANDLE token = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+    error_ = GetLastError();
     return;
   }
   DWORD size = 0;
   GetTokenInformation(token, TokenUser, nullptr, 0, &size);
   user_ = LocalAlloc(LPTR, size);
   bool haveUser = user_ != nullptr && GetTokenInformation(token, TokenUser, user_, size, &size);
+  error_ = haveUser ? ERROR_SUCCESS : GetLastError();
   CloseHandle(token);
   if (!haveUser) {
     return;
@@ -104,6 +106,9 @@ OwnerOnly::OwnerOnly() {
            SetSecurityDescriptorDacl(&descriptor_, TRUE, static_cast<ACL*>(acl_), FALSE) &&
            // Protected: the parent's entries (other users, administrators) are not inherited.
            SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
+  if (!ready_) {
+    error_ = acl_ == nullptr ? ERROR_NOT_ENOUGH_MEMORY : GetLastError();
+  }
   attributes_.nLength = sizeof attributes_;
   attributes_.lpSecurityDescriptor = &descriptor_;
   attributes_.bInheritHandle = FALSE;

@@ -87,9 +87,9 @@ namespace {
 std::atomic<int> colorOverride{-1};
 
 bool detectColor() {
-  return decideColor(terminalShowsStyles(platform::isTerminal(fileno(stdout)), std::getenv("TERM")),
-                     std::getenv("NO_COLOR"), std::getenv("CLICOLOR"),
-                     std::getenv("CLICOLOR_FORCE"));
+  return decideColor(
+      terminalShowsStyles(platform::interpretsSequences(fileno(stdout)), std::getenv("TERM")),
+      std::getenv("NO_COLOR"), std::getenv("CLICOLOR"), std::getenv("CLICOLOR_FORCE"));
 }
 
 bool isZero(const char* value) {

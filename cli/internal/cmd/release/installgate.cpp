@@ -3,6 +3,10 @@
 namespace cmd {
 
 bool InstallGate::run(const std::function<void()>& renames) {
+  // Looked at before waiting too: a closed gate refuses at once.
+  if (closed_) {
+    return false;
+  }
   std::lock_guard lock(mutex_);
   if (closed_) {
     return false;
@@ -12,8 +16,14 @@ bool InstallGate::run(const std::function<void()>& renames) {
 }
 
 void InstallGate::close() {
-  std::lock_guard lock(mutex_);
   closed_ = true;
+  std::lock_guard lock(mutex_);
+}
+
+bool InstallGate::close(std::chrono::milliseconds within) {
+  closed_ = true;
+  std::unique_lock lock(mutex_, within);
+  return lock.owns_lock();
 }
 
 InstallGate& installGate() {

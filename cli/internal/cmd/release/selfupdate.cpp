@@ -107,7 +107,9 @@ platform::FsError copyInto(const std::string& source, platform::TempFile& target
 std::optional<UpdateFailure> stageBeside(const std::string& executable, const std::string& download,
                                          platform::TempFile& staged) {
   const std::string dir = platform::utf8FromPath(platform::pathFromUtf8(executable).parent_path());
-  platform::FsError err = staged.create(dir.empty() ? "." : dir, "task-update-*");
+  // Usable by everyone who could use the executable it replaces, as a file put there would be.
+  platform::FsError err =
+      staged.create(dir.empty() ? "." : dir, "task-update-*", platform::TempAccess::Folder);
   if (!err) {
     err = copyInto(download, staged);
   }

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Which proxy a connection goes through, from the settings Windows keeps (WinHTTP's and the
+// user's Internet Options), and the tunnel it opens to the server. Pure, so it is tested
+// anywhere.
+namespace net {
+
+struct ProxyAddress {
+  std::string host;
+  unsigned short port = 80;
+  bool operator==(const ProxyAddress&) const = default;
+};
+
+// The proxy for an https connection to `host`, or nullopt to connect directly. `proxies` is
+// a list of "[scheme=][http://]server[:port]" separated by semicolons or blanks: the entry
+// for https, else the first without a scheme. `bypass` lists host names (with "*" matching
+// any run of characters, and "<local>" any name without a dot) reached directly.
+std::optional<ProxyAddress> proxyFor(std::string_view host, std::string_view proxies,
+                                     std::string_view bypass);
+
+// The request that asks a proxy for a tunnel to host:port.
+std::string tunnelRequest(std::string_view host, unsigned short port);
+// Whether a proxy's reply head (up to its blank line) opens the tunnel: a 2xx status.
+bool tunnelOpened(std::string_view head);
+
+}  // namespace net

@@ -1,0 +1,7 @@
+#include "cli/internal/platform/forcedend.h"
+
+namespace platform {
+
+void atForcedEnd(void (*)()) {}
+
+}  // namespace platform
