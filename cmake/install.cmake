@@ -45,6 +45,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12), libfmt9 (>= 9.1.0), libutf8proc2 (>= 2.6.0), libcurl4 (>= 7.88.1), libssl3 (>= 3.0.0), ca-certificates")
 # Debian's taskwarrior installs /usr/bin/task, its bash and zsh completions and a task(1)

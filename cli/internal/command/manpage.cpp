@@ -13,7 +13,7 @@ namespace {
 
 // Text as roff prints it: backslashes escaped, and a line that would read as a request
 // (a leading "." or "'") kept as text.
-std::string escaped(std::string_view text) {
+std::string roff(std::string_view text) {
   std::string out;
   bool lineStart = true;
   for (char c : text) {
@@ -38,26 +38,26 @@ std::string upper(std::string text) {
 
 // Lines kept as written: help texts lay out examples by indentation.
 std::string verbatim(std::string_view text) {
-  return ".nf\n" + escaped(text) + "\n.fi\n";
+  return ".nf\n" + roff(text) + "\n.fi\n";
 }
 
 std::string flagsOf(const Command& cmd) {
   const Flag help = detail::helpFlag(cmd);
   std::string text = ".PP\nFlags:\n";
   for (const Flag* flag : detail::sortedFlags(cmd, help)) {
-    std::string label = "\\fB\\-\\-" + escaped(flag->name) + "\\fR";
+    std::string label = "\\fB\\-\\-" + roff(flag->name) + "\\fR";
     if (flag->shorthand)
-      label = fmt::format("\\fB\\-{}\\fR, {}", escaped(std::string(1, flag->shorthand)), label);
+      label = fmt::format("\\fB\\-{}\\fR, {}", roff(std::string(1, flag->shorthand)), label);
     if (const std::string value = detail::flagValueName(*flag); !value.empty())
       label += " \\fI" + value + "\\fR";
-    text += ".TP\n" + label + "\n" + escaped(detail::flagDescription(*flag)) + "\n";
+    text += ".TP\n" + label + "\n" + roff(detail::flagDescription(*flag)) + "\n";
   }
   return text;
 }
 
 std::string commandEntry(const Command& cmd) {
   const std::string path = cmd.parent() ? cmd.parent()->commandPath() + " " + cmd.use : cmd.use;
-  std::string text = ".SS \"" + escaped(path) + "\"\n" + escaped(cmd.shortHelp) + "\n";
+  std::string text = ".SS \"" + roff(path) + "\"\n" + roff(cmd.shortHelp) + "\n";
   if (!cmd.longHelp.empty() && cmd.longHelp != cmd.shortHelp)
     text += ".PP\n" + verbatim(cmd.longHelp);
   return text + flagsOf(cmd);
@@ -76,7 +76,7 @@ std::string paragraphs(std::string_view text) {
   while (start <= text.size()) {
     const size_t end = std::min(text.find('\n', start), text.size());
     if (end > start)
-      out += ".PP\n" + escaped(text.substr(start, end - start)) + "\n";
+      out += ".PP\n" + roff(text.substr(start, end - start)) + "\n";
     start = end + 1;
   }
   return out;
@@ -87,14 +87,14 @@ std::string paragraphs(std::string_view text) {
 std::string manPage(const Command& root, const ManPageInfo& info) {
   const std::string name = root.name();
   std::string text = fmt::format(".TH \"{}\" 1 \"\" \"{} {}\" \"User Commands\"\n", upper(name),
-                                 escaped(name), escaped(info.version));
-  text += ".SH NAME\n" + escaped(name) + " \\- " + escaped(root.shortHelp) + "\n";
-  text += ".SH SYNOPSIS\n\\fB" + escaped(name) + "\\fR [\\fIcommand\\fR] [\\fIflags\\fR]\n";
+                                 roff(name), roff(info.version));
+  text += ".SH NAME\n" + roff(name) + " \\- " + roff(root.shortHelp) + "\n";
+  text += ".SH SYNOPSIS\n\\fB" + roff(name) + "\\fR [\\fIcommand\\fR] [\\fIflags\\fR]\n";
   text += ".SH DESCRIPTION\n" + paragraphs(info.description);
   text += ".SH COMMANDS\n";
   addEntries(root, text);
   for (const ManSection& section : info.extra)
-    text += ".SH " + escaped(upper(section.title)) + "\n" + verbatim(section.text);
+    text += ".SH " + roff(upper(section.title)) + "\n" + verbatim(section.text);
   return text;
 }
 

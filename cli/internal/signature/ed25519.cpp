@@ -1,6 +1,7 @@
 #include "cli/internal/signature/ed25519.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 
 #include "cli/internal/platform/sha512.h"

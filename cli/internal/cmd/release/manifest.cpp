@@ -86,8 +86,8 @@ std::optional<versionInfo> decodeManifest(const std::string& body) {
 
 namespace {
 
-net::Response get(const net::Transport& transport, std::string url,
-                  std::chrono::milliseconds timeout) {
+net::Response getURL(const net::Transport& transport, std::string url,
+                     std::chrono::milliseconds timeout) {
   net::Request req;
   req.method = "GET";
   req.url = std::move(url);
@@ -106,7 +106,7 @@ bool signatureHolds(const net::Transport& transport, const std::string& manifest
       deadline - std::chrono::steady_clock::now());
   if (left.count() <= 0)
     return false;
-  net::Response sig = get(transport, signatureURL(buildinfo::manifestURL()), left);
+  net::Response sig = getURL(transport, signatureURL(buildinfo::manifestURL()), left);
   return sig.failure == net::Failure::None && manifestSignedBy(key, manifest, sig.body);
 }
 
@@ -114,7 +114,7 @@ bool signatureHolds(const net::Transport& transport, const std::string& manifest
 
 ManifestReply requestManifest(const net::Transport& transport, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  net::Response resp = get(transport, std::string(buildinfo::manifestURL()), timeout);
+  net::Response resp = getURL(transport, std::string(buildinfo::manifestURL()), timeout);
   ManifestReply reply;
   if (resp.failure == net::Failure::ReadBody) {
     // The reply came but its body broke off: a body that does not decode.
