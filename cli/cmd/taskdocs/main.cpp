@@ -27,7 +27,8 @@ const command::ManPageInfo kPageInfo{
          "NO_COLOR, CLICOLOR, CLICOLOR_FORCE\n"
          "    Whether output is coloured.\n"
          "XDG_PICTURES_DIR\n"
-         "    Where task screenshot looks for the pictures it takes."},
+         "    Its Screenshots folder is where task screenshot finds the desktop\n"
+         "    portal's pictures (else ~/Pictures/Screenshots)."},
     },
 };
 
