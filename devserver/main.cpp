@@ -20,7 +20,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: devserver [--port N] [--data DIR] [--cert FILE] [--key FILE] [--db PATH]\n"
-    "                 [--codes FILE] [--seed-demo]\n"
+    "                 [--codes FILE] [--releases DIR] [--seed-demo]\n"
     "       devserver [--port N] [--data DIR] --publish VERSION FILE\n"
     "  --port N      port on 127.0.0.1 (default 47613)\n"
     "  --data DIR    data directory (default .devserver)\n"
@@ -28,6 +28,9 @@ constexpr const char* kUsage =
     "  --key FILE    server key, PEM (default DIR/certs/server.key)\n"
     "  --db PATH     SQLite database or :memory: (default DIR/devserver.db)\n"
     "  --codes FILE  where sign-in codes are appended (default DIR/codes.txt)\n"
+    "  --releases DIR\n"
+    "                serve the release folder DIR (scripts/release) under /task/latest/\n"
+    "                (default: releases in the data directory)\n"
     "  --seed-demo   create the account demo@example.com with the handle demo\n"
     "  --publish VERSION FILE\n"
     "                publish the executable FILE as release VERSION (the newest) and exit\n";
@@ -68,6 +71,7 @@ Flags parseFlags(int argc, char** argv) {
       {"--db", &flags.options.dbPath},
       {"--data", &flags.options.dataDir},
       {"--codes", &flags.options.codesFile},
+      {"--releases", &flags.options.releases},
   };
   for (int i = 1; i < argc; ++i) {
     std::string_view name = argv[i];

@@ -12,6 +12,7 @@ struct Options {
   std::string keyFile;             // PEM
   std::string dbPath = ":memory:";
   std::string dataDir;    // where stored files live
+  std::string releases;   // the release folder served under /task/latest/; "" = <dataDir>/releases
   std::string codesFile;  // each sign-in code is appended here as "<email> <code>"; "" = none
   // A connection is kept open for further requests until it has been idle this long, or has
   // carried this many requests.

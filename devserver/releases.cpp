@@ -21,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr std::string_view kLatestPrefix = "/task/latest/";
 constexpr std::string_view kReleasesPrefix = "/task/releases/";
 constexpr const char* kNotFoundPage = "<html><body><h1>404 Not Found</h1></body></html>\n";
 
@@ -65,8 +66,15 @@ void serveFile(Exchange& ex, const fs::path& path, std::string_view contentType)
   }
 }
 
-void serveManifest(Context& ctx, Exchange& ex) {
-  serveFile(ex, manifestFile(ctx.options), "application/json");
+void serveLatest(Context& ctx, Exchange& ex) {
+  std::string_view name = ex.request().path;
+  name.remove_prefix(kLatestPrefix.size());
+  if (!isPlainSegment(name)) {
+    notFound(ex);
+    return;
+  }
+  serveFile(ex, fs::path(releasesDir(ctx.options)) / name,
+            name.ends_with(".json") ? "application/json" : "application/octet-stream");
 }
 
 void serveRelease(Context& ctx, Exchange& ex) {
@@ -139,7 +147,10 @@ void writeManifest(const Options& options, const PublishedRelease& release) {
 const Registration kReleases{{
     .routes =
         {
-            {.method = "GET", .path = "/task/latest/version.json", .handler = serveManifest},
+            {.method = "GET",
+             .path = std::string(kLatestPrefix),
+             .prefix = true,
+             .handler = serveLatest},
             {.method = "GET",
              .path = std::string(kReleasesPrefix),
              .prefix = true,
@@ -150,6 +161,8 @@ const Registration kReleases{{
 }  // namespace
 
 std::string releasesDir(const Options& options) {
+  if (!options.releases.empty())
+    return options.releases;
   return (fs::path(options.dataDir) / "releases").string();
 }
 

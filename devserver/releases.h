@@ -4,9 +4,9 @@
 
 #include "devserver/options.h"
 
-// Releases of the client, as a static release host serves them: the manifest at
-// /task/latest/version.json and the executables at /task/releases/<version>/<name>, kept in
-// the releases directory under the data directory.
+// Releases of the client, as a static release host serves them: every file of the releases
+// directory (the manifest version.json, its signature, a folder made by scripts/release) under
+// /task/latest/, and the executables published here at /task/releases/<version>/<name>.
 namespace devserver {
 
 struct PublishedRelease {
@@ -15,7 +15,7 @@ struct PublishedRelease {
   std::string sha256;
 };
 
-// <dataDir>/releases
+// Options::releases, or <dataDir>/releases
 std::string releasesDir(const Options& options);
 
 // Copies the executable at `file` into the releases directory under `version` and makes the

@@ -5,7 +5,7 @@ packages=(
   cmake ninja-build g++ ccache pkg-config git openssl ca-certificates
   libcurl4-openssl-dev nlohmann-json3-dev libutf8proc-dev libfmt-dev libsqlite3-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  tmux bash-completion zsh fish
+  tmux bash-completion zsh fish man-db
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs what cross-building the Windows executable needs on Debian 12 (run as root, or with
 # sudo available): mingw-w64's posix-thread g++ (the win32 variant has no std::thread), the
-# header-only libraries, GoogleTest's source and apt's source tools (for utf8proc).
+# header-only libraries, GoogleTest's source, apt's source tools (for utf8proc) and
+# osslsigncode (Authenticode signatures of released executables).
 # Usage: scripts/install-windows-deps.sh [wine]   (wine: also wine, to run what was built,
 #                                                  without its recommended graphical packages)
 set -euo pipefail
 packages=(
   cmake ninja-build ccache g++-mingw-w64-x86-64-posix nlohmann-json3-dev libfmt-dev googletest
-  dpkg-dev
+  dpkg-dev osslsigncode
 )
 [ "${1:-}" != wine ] || packages+=(wine wine64)
 missing=()

@@ -14,5 +14,8 @@ std::string_view caBundle() {
 std::string_view Version() {
   return TASK_VERSION;
 }
+std::string_view releaseKey() {
+  return TASK_RELEASE_KEY;
+}
 
 }  // namespace buildinfo

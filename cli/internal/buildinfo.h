@@ -13,5 +13,8 @@ std::string_view manifestURL();
 std::string_view caBundle();
 // Version of this build, e.g. "0.2.19".
 std::string_view Version();
+// Ed25519 public key (64 hex digits) that signs the release manifest; empty when manifests
+// are taken unsigned.
+std::string_view releaseKey();
 
 }  // namespace buildinfo

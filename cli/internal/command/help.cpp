@@ -28,24 +28,15 @@ std::string alignedRows(const std::vector<std::pair<std::string, std::string>>& 
 std::string flagLabel(const Flag& flag) {
   std::string label = flag.shorthand ? fmt::format("  -{}, --{}", flag.shorthand, flag.name)
                                      : "      --" + flag.name;
-  if (flag.kind == FlagKind::String)
-    label += " string";
-  else if (flag.kind == FlagKind::StringList)
-    label += " strings";
-  return label;
-}
-
-std::string flagDescription(const Flag& flag) {
-  if (flag.kind == FlagKind::String && !flag.defaultValue.empty())
-    return fmt::format("{} (default {})", flag.usage, detail::quote(flag.defaultValue));
-  return flag.usage;
+  const std::string value = detail::flagValueName(flag);
+  return value.empty() ? label : label + " " + value;
 }
 
 std::string flagsSection(const Command& cmd) {
   const Flag help = detail::helpFlag(cmd);
   std::vector<std::pair<std::string, std::string>> rows;
   for (const Flag* flag : detail::sortedFlags(cmd, help))
-    rows.emplace_back(flagLabel(*flag), flagDescription(*flag));
+    rows.emplace_back(flagLabel(*flag), detail::flagDescription(*flag));
   return "\nFlags:\n" + alignedRows(rows, "   ");
 }
 
@@ -62,6 +53,24 @@ std::string useLine(const Command& cmd) {
 }
 
 }  // namespace
+
+namespace detail {
+
+std::string flagValueName(const Flag& flag) {
+  if (flag.kind == FlagKind::String)
+    return "string";
+  if (flag.kind == FlagKind::StringList)
+    return "strings";
+  return "";
+}
+
+std::string flagDescription(const Flag& flag) {
+  if (flag.kind == FlagKind::String && !flag.defaultValue.empty())
+    return fmt::format("{} (default {})", flag.usage, quote(flag.defaultValue));
+  return flag.usage;
+}
+
+}  // namespace detail
 
 std::string Command::usageText() const {
   const auto children = detail::visibleChildren(*this);

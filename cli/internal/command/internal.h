@@ -23,6 +23,10 @@ Flag newFlag(const std::string& name, char shorthand, FlagKind kind,
 Flag helpFlag(const Command& cmd);
 // The command's flags and its help flag, sorted by name.
 std::vector<const Flag*> sortedFlags(const Command& cmd, const Flag& help);
+// What help shows after a flag's name for its value: "string", "strings", or nothing.
+std::string flagValueName(const Flag& flag);
+// The flag's usage text, with its default value when it has one.
+std::string flagDescription(const Flag& flag);
 // Children not hidden, sorted by name.
 std::vector<const Command*> visibleChildren(const Command& cmd);
 // "name\tshort help" for each visible child whose name starts with the prefix.

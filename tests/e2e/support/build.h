@@ -12,5 +12,11 @@ extern const char* const kApiURL;
 extern const char* const kManifestURL;
 extern const char* const kVersion;
 extern const char* const kSourceDir;
+// The release round trip's builds: this version requiring manifests signed by the test
+// release key (kReleaseKeyFile, private), and the next version.
+extern const char* const kSignedTaskBinary;
+extern const char* const kNextTaskBinary;
+extern const char* const kNextVersion;
+extern const char* const kReleaseKeyFile;
 
 }  // namespace e2e

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/internal/buildinfo.h"
+#include "cli/internal/cmd/release/manifestsignature.h"
 #include "cli/internal/jsonenc/decode.h"
 #include "cli/internal/net/http.h"
 
@@ -83,12 +84,37 @@ std::optional<versionInfo> decodeManifest(const std::string& body) {
   return decodeManifest(body, &why);
 }
 
-ManifestReply requestManifest(const net::Transport& transport, std::chrono::milliseconds timeout) {
+namespace {
+
+net::Response getURL(const net::Transport& transport, std::string url,
+                     std::chrono::milliseconds timeout) {
   net::Request req;
   req.method = "GET";
-  req.url = std::string(buildinfo::manifestURL());
+  req.url = std::move(url);
   req.timeout = timeout;
-  net::Response resp = transport.send(req);
+  return transport.send(req);
+}
+
+// With a release key built in, the signature beside the manifest must be that key's, fetched
+// within what is left of the time limit; without one every manifest passes.
+bool signatureHolds(const net::Transport& transport, const std::string& manifest,
+                    std::chrono::steady_clock::time_point deadline) {
+  const std::string_view key = buildinfo::releaseKey();
+  if (key.empty())
+    return true;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  if (left.count() <= 0)
+    return false;
+  net::Response sig = getURL(transport, signatureURL(buildinfo::manifestURL()), left);
+  return sig.failure == net::Failure::None && manifestSignedBy(key, manifest, sig.body);
+}
+
+}  // namespace
+
+ManifestReply requestManifest(const net::Transport& transport, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  net::Response resp = getURL(transport, std::string(buildinfo::manifestURL()), timeout);
   ManifestReply reply;
   if (resp.failure == net::Failure::ReadBody) {
     // The reply came but its body broke off: a body that does not decode.
@@ -96,6 +122,10 @@ ManifestReply requestManifest(const net::Transport& transport, std::chrono::mill
     reply.error = resp.errorText;
   } else if (resp.failure != net::Failure::None) {
     reply.error = resp.errorText;
+  } else if (!signatureHolds(transport, resp.body, deadline)) {
+    // Unsigned, or not by our key: as good as a body that is no manifest.
+    reply.decodeFailed = true;
+    reply.error = "the manifest's signature is missing or wrong";
   } else {
     // The status is not looked at: whatever body decodes as a manifest is one.
     reply.manifest = decodeManifest(resp.body, &reply.error);
