@@ -464,7 +464,7 @@ TEST_F(WindowsTest, PromptsReadAndShowTextOutsideASCII) {
       fmt::arg("home", home()), fmt::arg("tmp", tmpDir()), fmt::arg("task", e2e::taskBinary()));
   e2e::Tmux tmux(tmpDir());
   tmux.start(pane);
-  ASSERT_TRUE(tmux.waitFor({"Email: "})) << tmux.screen();
+  ASSERT_TRUE(tmux.waitFor({"Email:"})) << tmux.screen();
   tmux.type("José.Müller@example.com");
   tmux.keys({"Enter"});
   ASSERT_TRUE(e2e::pollUntil([&] { return !server().actionCalls("user.login").empty(); }))
