@@ -117,8 +117,8 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
       ex.aborted = true;
       return 0;
     }
-  } else {
-    ex.resp.body.append(data, len);
+  } else if (!keepBody(ex.resp, ex.status, std::string_view(data, len))) {
+    return 0;  // the rest is left unread; the connection goes with it
   }
   if (success && ex.req.progress) {
     reportProgress(ex, len);
@@ -376,7 +376,8 @@ class CurlTransport final : public Transport {
 
   static Response perform(Exchange& ex, const char* errorBuffer) {
     CURLcode rc = lib().easy_perform(ex.easy);
-    if (rc != CURLE_OK) {
+    // A body cut at its limit has all the reply gives its reader.
+    if (rc != CURLE_OK && !ex.resp.cut) {
       ex.resp.failure = failureOf(ex);
       ex.resp.errorText = ex.stalled               ? stallText(ex.req.stallTimeout)
                           : errorBuffer[0] != '\0' ? errorBuffer

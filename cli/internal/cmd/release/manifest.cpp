@@ -96,6 +96,9 @@ ManifestReply requestManifest(const net::Transport& transport, std::chrono::mill
     reply.error = resp.errorText;
   } else if (resp.failure != net::Failure::None) {
     reply.error = resp.errorText;
+  } else if (resp.cut) {
+    reply.decodeFailed = true;
+    reply.error = "the reply is larger than any manifest";
   } else {
     // The status is not looked at: whatever body decodes as a manifest is one.
     reply.manifest = decodeManifest(resp.body, &reply.error);
