@@ -12,9 +12,11 @@
 //
 // A transport is shared by every exchange of the process, from any thread. It keeps
 // connections open between exchanges and reuses them (and TLS sessions) for later exchanges
-// with the same host. A request whose bytes may have reached the server, even in part, is never
-// sent again: only an exchange whose request never went out on a reused connection that the
-// server had closed is retried, once, on a new connection.
+// with the same host, but never one on which the server has said anything since its last
+// reply: that would be taken for the answer to the next request. A request whose bytes may have
+// reached the server, even in part, is never sent again: only an exchange whose request never
+// went out on a reused connection that the server had closed, or had sent something on, is
+// retried, once, on a new connection.
 namespace net {
 
 struct Header {
