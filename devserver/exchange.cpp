@@ -106,11 +106,32 @@ bool Exchange::sendHead(int status, std::string_view contentType, int64_t length
 }
 
 void Exchange::replyScripted(const ScriptedReply& scripted) {
-  if (scripted.status != 0) {
+  if (scripted.status != 0 && scripted.filler > 0) {
+    replyWithFiller(scripted);
+  } else if (scripted.status != 0) {
     reply(scripted.status, scripted.contentType, scripted.body);
   } else if (!replied_) {
     replied_ = true;
     controls_.record(record_);
+  }
+  if (scripted.status != 0 && !scripted.unasked.empty()) {
+    stream_.writeAll(scripted.unasked);
+  }
+}
+
+void Exchange::replyWithFiller(const ScriptedReply& scripted) {
+  const std::string filler(64 * 1024, ' ');
+  if (!beginReply(scripted.status, scripted.contentType,
+                  static_cast<int64_t>(scripted.body.size()) + scripted.filler) ||
+      !writeBody(scripted.body.data(), scripted.body.size())) {
+    return;
+  }
+  for (int64_t left = scripted.filler; left > 0;) {
+    const size_t n = static_cast<size_t>(std::min<int64_t>(left, filler.size()));
+    if (!writeBody(filler.data(), n)) {
+      return;
+    }
+    left -= static_cast<int64_t>(n);
   }
 }
 

@@ -170,9 +170,13 @@ void Server::serveConnection(uint64_t id, int fd) {
       std::string received;
       for (int served = 1;; ++served) {
         bool mayKeepOpen = served < options_.maxRequestsPerConnection;
-        if (!serveRequest(tls, received, id, mayKeepOpen) || stopping_ ||
-            (received.empty() &&
-             !tls.waitReadable(std::chrono::milliseconds(idleMillis_.load())))) {
+        if (!serveRequest(tls, received, id, mayKeepOpen) || stopping_) {
+          break;
+        }
+        if (received.empty() && !tls.waitReadable(std::chrono::milliseconds(idleMillis_.load()))) {
+          if (std::string farewell = controls_.idleFarewell(); !farewell.empty()) {
+            tls.writeAll(farewell);
+          }
           break;
         }
       }
@@ -278,6 +282,10 @@ void Server::scriptReply(const std::string& key, int status, std::string body,
   controls_.scriptReply(key, {status, std::move(body), std::move(contentType)});
 }
 
+void Server::scriptReply(const std::string& key, ScriptedReply reply) {
+  controls_.scriptReply(key, std::move(reply));
+}
+
 void Server::setDelay(const std::string& key, std::chrono::milliseconds delay) {
   controls_.setDelay(key, delay);
 }
@@ -310,6 +318,10 @@ void Server::advanceClock(std::chrono::seconds by) {
 
 void Server::setIdleTimeout(std::chrono::milliseconds timeout) {
   idleMillis_ = timeout.count();
+}
+
+void Server::setIdleFarewell(std::string bytes) {
+  controls_.setIdleFarewell(std::move(bytes));
 }
 
 }  // namespace devserver

@@ -122,6 +122,21 @@ TEST_F(ScreenshotTest, CapturesUploadsAndRemovesTheTemporaryFile) {
   EXPECT_TRUE(fs::is_empty(tmpDir()));
 }
 
+// The connection the update check left open for later calls is not handed down to the
+// capture program.
+TEST_F(ScreenshotTest, TheCaptureProgramInheritsNoConnection) {
+  const std::string fds = (fs::path(home()) / "fds.txt").string();
+  tool("scrot", fmt::format("for fd in /proc/$$/fd/*; do readlink \"$fd\"; done > '{}'\n{}", fds,
+                            kWritesPicture));
+  auto r = shoot();
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_FALSE(server().requests().empty());
+  EXPECT_EQ(server().requests().front().path, "/task/latest/version.json");
+  const std::string open = readFile(fds);
+  EXPECT_NE(open.find("/dev/null"), std::string::npos) << open;
+  EXPECT_EQ(open.find("socket:"), std::string::npos) << open;
+}
+
 TEST_F(ScreenshotTest, TheFirstInstalledMethodIsUsed) {
   const std::vector<std::string> chain = {"gnome-screenshot", "spectacle", "grim", "scrot",
                                           "import"};
