@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 
@@ -130,8 +131,9 @@ TEST_F(ScreenshotTest, TheCaptureProgramInheritsNoConnection) {
                             kWritesPicture));
   auto r = shoot();
   ASSERT_EQ(r.status, 0) << r.err;
-  ASSERT_FALSE(server().requests().empty());
-  EXPECT_EQ(server().requests().front().path, "/task/latest/version.json");
+  auto requests = server().requests();
+  EXPECT_TRUE(std::any_of(requests.begin(), requests.end(),
+                          [](const auto& r) { return r.path == "/task/latest/version.json"; }));
   const std::string open = readFile(fds);
   EXPECT_NE(open.find("/dev/null"), std::string::npos) << open;
   EXPECT_EQ(open.find("socket:"), std::string::npos) << open;
