@@ -106,6 +106,10 @@ bool Exchange::sendHead(int status, std::string_view contentType, int64_t length
 }
 
 void Exchange::replyScripted(const ScriptedReply& scripted) {
+  // The unasked bytes reach the client together with the reply, before it can send anything
+  // else: they are waiting on the connection whenever its next request is about to go.
+  const bool unasked = scripted.status != 0 && !scripted.unasked.empty();
+  stream_.hold(unasked);
   if (scripted.status != 0 && scripted.filler > 0) {
     replyWithFiller(scripted);
   } else if (scripted.status != 0) {
@@ -114,8 +118,9 @@ void Exchange::replyScripted(const ScriptedReply& scripted) {
     replied_ = true;
     controls_.record(record_);
   }
-  if (scripted.status != 0 && !scripted.unasked.empty()) {
+  if (unasked) {
     stream_.writeAll(scripted.unasked);
+    stream_.hold(false);
   }
 }
 
