@@ -62,6 +62,16 @@ void Controls::advanceClock(std::chrono::seconds by) {
   clockOffset_ += by;
 }
 
+void Controls::setIdleFarewell(std::string bytes) {
+  std::lock_guard lock(mutex_);
+  idleFarewell_ = std::move(bytes);
+}
+
+std::string Controls::idleFarewell() const {
+  std::lock_guard lock(mutex_);
+  return idleFarewell_;
+}
+
 bool Controls::pause(std::chrono::milliseconds d) {
   std::unique_lock lock(mutex_);
   return !stopped_.wait_for(lock, d, [this] { return stopping_; });

@@ -31,10 +31,15 @@ struct RecordedRequest {
 
 struct ScriptedReply {
   int status = 200;  // 0: the connection is closed without any answer
-  std::string body;
+  std::string body{};
   std::string contentType = "application/json";
   // A length declared beyond the body's: the connection ends after the body, cut short.
   int64_t declaredLength = -1;
+  // This many blanks follow `body` in the reply, made as they are sent: a body larger than
+  // memory, which goes on until the client stops reading.
+  int64_t filler = 0;
+  // Bytes sent on the connection right after the reply, as a server that answers twice does.
+  std::string unasked{};
 };
 
 class Controls {
@@ -54,6 +59,10 @@ class Controls {
   int64_t now() const;
   void advanceClock(std::chrono::seconds by);
 
+  // What an idle connection is sent before it is closed; empty: nothing.
+  void setIdleFarewell(std::string bytes);
+  std::string idleFarewell() const;
+
   // Waits for `d`, cut short when the server stops; false when it stopped.
   bool pause(std::chrono::milliseconds d);
   void setStopping(bool stopping);
@@ -66,6 +75,7 @@ class Controls {
   std::map<std::string, std::chrono::milliseconds> delays_;
   std::vector<RecordedRequest> requests_;
   std::chrono::seconds clockOffset_{0};
+  std::string idleFarewell_;
 };
 
 }  // namespace devserver

@@ -106,14 +106,40 @@ bool Exchange::sendHead(int status, std::string_view contentType, int64_t length
 }
 
 void Exchange::replyScripted(const ScriptedReply& scripted) {
-  const auto whole = static_cast<int64_t>(scripted.body.size());
-  if (scripted.status != 0) {
+  // The unasked bytes reach the client together with the reply, before it can send anything
+  // else: they are waiting on the connection whenever its next request is about to go.
+  const bool unasked = scripted.status != 0 && !scripted.unasked.empty();
+  stream_.hold(unasked);
+  if (scripted.status != 0 && scripted.filler > 0) {
+    replyWithFiller(scripted);
+  } else if (scripted.status != 0) {
+    const auto whole = static_cast<int64_t>(scripted.body.size());
     mayKeepOpen_ = mayKeepOpen_ && scripted.declaredLength <= whole;
     sendHead(scripted.status, scripted.contentType, std::max(scripted.declaredLength, whole), {},
              scripted.body);
   } else if (!replied_) {
     replied_ = true;
     controls_.record(record_);
+  }
+  if (unasked) {
+    stream_.writeAll(scripted.unasked);
+    stream_.hold(false);
+  }
+}
+
+void Exchange::replyWithFiller(const ScriptedReply& scripted) {
+  const std::string filler(64 * 1024, ' ');
+  if (!beginReply(scripted.status, scripted.contentType,
+                  static_cast<int64_t>(scripted.body.size()) + scripted.filler) ||
+      !writeBody(scripted.body.data(), scripted.body.size())) {
+    return;
+  }
+  for (int64_t left = scripted.filler; left > 0;) {
+    const size_t n = static_cast<size_t>(std::min<int64_t>(left, filler.size()));
+    if (!writeBody(filler.data(), n)) {
+      return;
+    }
+    left -= static_cast<int64_t>(n);
   }
 }
 

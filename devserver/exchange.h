@@ -50,6 +50,7 @@ class Exchange {
 
  private:
   void sendContinue();
+  void replyWithFiller(const ScriptedReply& scripted);
   // Sends the head, and with it the first bytes of the body when they are at hand.
   bool sendHead(int status, std::string_view contentType, int64_t length, const Headers& extra,
                 std::string_view body);

@@ -170,9 +170,13 @@ void Server::serveConnection(uint64_t id, int fd) {
       std::string received;
       for (int served = 1;; ++served) {
         bool mayKeepOpen = served < options_.maxRequestsPerConnection;
-        if (!serveRequest(tls, received, id, mayKeepOpen) || stopping_ ||
-            (received.empty() &&
-             !tls.waitReadable(std::chrono::milliseconds(idleMillis_.load())))) {
+        if (!serveRequest(tls, received, id, mayKeepOpen) || stopping_) {
+          break;
+        }
+        if (received.empty() && !tls.waitReadable(std::chrono::milliseconds(idleMillis_.load()))) {
+          if (std::string farewell = controls_.idleFarewell(); !farewell.empty()) {
+            tls.writeAll(farewell);
+          }
           break;
         }
       }
@@ -282,6 +286,10 @@ void Server::scriptCutReply(const std::string& key, int status, std::string body
                             int64_t declaredLength) {
   ScriptedReply reply{status, std::move(body)};
   reply.declaredLength = declaredLength;
+  scriptReply(key, std::move(reply));
+}
+
+void Server::scriptReply(const std::string& key, ScriptedReply reply) {
   controls_.scriptReply(key, std::move(reply));
 }
 
@@ -317,6 +325,10 @@ void Server::advanceClock(std::chrono::seconds by) {
 
 void Server::setIdleTimeout(std::chrono::milliseconds timeout) {
   idleMillis_ = timeout.count();
+}
+
+void Server::setIdleFarewell(std::string bytes) {
+  controls_.setIdleFarewell(std::move(bytes));
 }
 
 }  // namespace devserver

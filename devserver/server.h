@@ -53,6 +53,7 @@ class Server {
   // The same with a reply that declares `declaredLength` bytes of body but ends, with its
   // connection, after `body`.
   void scriptCutReply(const std::string& key, int status, std::string body, int64_t declaredLength);
+  void scriptReply(const std::string& key, ScriptedReply reply);
   // Holds every reply for `key` (action name or path) this long; zero removes the delay.
   void setDelay(const std::string& key, std::chrono::milliseconds delay);
   // Every request that reached a handler, in the order they arrived.
@@ -66,6 +67,9 @@ class Server {
   void advanceClock(std::chrono::seconds by);
   // How long an open connection may wait for its next request from now on.
   void setIdleTimeout(std::chrono::milliseconds timeout);
+  // What a connection that waited that long is sent before it is closed (many servers send a
+  // "408 Request Timeout"); empty: nothing.
+  void setIdleFarewell(std::string bytes);
   Database& db() { return *db_; }
 
  private:

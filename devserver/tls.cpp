@@ -4,7 +4,10 @@
 #include <climits>
 #include <stdexcept>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <fmt/format.h>
 #include <openssl/err.h>
@@ -80,6 +83,11 @@ long TlsStream::read(char* buf, size_t size) {
   }
   failed_ = true;
   return -1;
+}
+
+void TlsStream::hold(bool on) {
+  int value = on ? 1 : 0;
+  setsockopt(SSL_get_fd(ssl_), IPPROTO_TCP, TCP_CORK, &value, sizeof value);
 }
 
 bool TlsStream::waitReadable(std::chrono::milliseconds timeout) {

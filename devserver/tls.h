@@ -43,6 +43,8 @@ class TlsStream {
   // passed first.
   bool waitReadable(std::chrono::milliseconds timeout);
   bool ok() const { return !failed_; }
+  // While held, what is written waits to leave in one piece with what follows (TCP_CORK).
+  void hold(bool on);
   // Sends the TLS close notification.
   void shutdown();
 

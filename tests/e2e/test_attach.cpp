@@ -366,6 +366,23 @@ TEST_F(AttachTest, AFailedDownloadLeavesTheTargetAsItWas) {
   EXPECT_TRUE(fs::is_empty(workDir()));
 }
 
+// However long a storage error page goes on, the download keeps no more of it than a message
+// could quote, and stops reading it.
+TEST_F(AttachTest, AnEndlessErrorPageFromStorageIsNotHeldInMemory) {
+  std::string fileId = upload(localFile("x.txt", "x"));
+  server().scriptReply("file.url", 200,
+                       envelope({{"url", storageURL("/storage/endless")}, {"filename", "x.txt"}}));
+  server().scriptReply("/storage/endless", {.status = 404,
+                                            .body = "<html>Not Found",
+                                            .contentType = "text/html",
+                                            .filler = int64_t{256} << 20});
+  auto r = run({"attach", task_, "--get", fileId});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(firstLine(r.err), "Error: download failed (HTTP 404)");
+  EXPECT_LT(r.peakKiB, 32 * 1024) << "KiB at the peak";
+  EXPECT_TRUE(fs::is_empty(workDir()));
+}
+
 // A download has no limit as a whole, but a storage that stops answering, or that never
 // completes the connection, ends it (with limits made short for the test).
 TEST_F(AttachTest, AStalledOrUnreachableStorageEndsTheDownload) {

@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "cli/internal/net/httpparts.h"
 #include "cli/internal/ui/styles.h"
 #include "tests/e2e/support/build.h"
 #include "tests/e2e/support/fixture.h"
@@ -83,6 +84,34 @@ TEST_F(RobustnessTest, AReplyCutShortIsAFailedRead) {
   EXPECT_TRUE(fs::is_empty(workDir()));
 }
 
+// A reply is held in memory only as far as it is used: an error page, only ever quoted, to its
+// beginning; any other reply up to a size no real one comes near, beyond which it is none.
+TEST_F(RobustnessTest, RepliesAreHeldInMemoryOnlyAsFarAsTheyAreUsed) {
+  signIn();
+  const std::string page = "<html>Bad Gateway";
+  server().scriptReply(
+      "task.list",
+      {.status = 502, .body = page, .contentType = "text/html", .filler = int64_t{256} << 20});
+  auto r = run({"list"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Error: Invalid response from API: " + page +
+                       std::string(200 - page.size(), ' ') + "...\n");
+  EXPECT_LT(r.peakKiB, 32 * 1024) << "KiB at the peak";
+
+  // Blanks after a reply are still that reply, when there are not too many of them.
+  const std::string empty = R"({"success":true,"data":[]})";
+  const int64_t limit = static_cast<int64_t>(net::kKeptReplyBody);
+  const int64_t size = static_cast<int64_t>(empty.size());
+  server().scriptReply("task.list", {.status = 200, .body = empty, .filler = limit - size});
+  r = run({"list"});
+  EXPECT_EQ(r.status, 0) << r.err.substr(0, 300);
+  server().scriptReply("task.list", {.status = 200, .body = empty, .filler = limit - size + 1});
+  r = run({"list"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Error: Invalid response from API: " + empty +
+                       std::string(200 - empty.size(), ' ') + "...\n");
+}
+
 TEST_F(RobustnessTest, TextFromTheServiceIsShownNeverObeyed) {
   const std::string key = signIn();
   const std::string title = kOsc52 +
@@ -126,7 +155,7 @@ TEST_F(RobustnessTest, TextFromTheServiceIsShownNeverObeyed) {
 }
 
 // What a storage URL answers is never decoded: a refusal is quoted as text, whatever its
-// shape or depth, and shown harmless.
+// shape or depth, and shown harmless; a long one to its first 64 KiB.
 TEST_F(RobustnessTest, AStorageRefusalIsQuotedNeverDecodedNorObeyed) {
   const std::string key = signIn();
   const std::string task = act(key, "task.add", {{"title", "Report"}})["id"];
@@ -146,8 +175,9 @@ TEST_F(RobustnessTest, AStorageRefusalIsQuotedNeverDecodedNorObeyed) {
 
   auto r = run({"attach", task, "notes.txt"});
   EXPECT_EQ(r.status, 1);
-  const std::string shown = "Error: upload failed (HTTP 403): " + kOsc52Shown + "denied\u240d" +
-                            std::string(100000, '[') + std::string(100000, ']') + "\n";
+  const std::string shown =
+      "Error: upload failed (HTTP 403): " + kOsc52Shown + "denied\u240d" +
+      std::string(net::kKeptErrorBody - kOsc52.size() - std::string("denied\r").size(), '[') + "\n";
   EXPECT_TRUE(r.err.starts_with(shown)) << r.err.substr(0, 300);
   expectNothingToObey(r.err);
   EXPECT_TRUE(server().actionCalls("file.confirm").empty());

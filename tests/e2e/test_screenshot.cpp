@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 
@@ -120,6 +121,22 @@ TEST_F(ScreenshotTest, CapturesUploadsAndRemovesTheTemporaryFile) {
   EXPECT_TRUE(name.starts_with(fmt::format("task-screenshot-{}-", today))) << name;
   EXPECT_EQ(attachedPicture(), "picture from scrot");
   EXPECT_TRUE(fs::is_empty(tmpDir()));
+}
+
+// The connection the update check left open for later calls is not handed down to the
+// capture program.
+TEST_F(ScreenshotTest, TheCaptureProgramInheritsNoConnection) {
+  const std::string fds = (fs::path(home()) / "fds.txt").string();
+  tool("scrot", fmt::format("for fd in /proc/$$/fd/*; do readlink \"$fd\"; done > '{}'\n{}", fds,
+                            kWritesPicture));
+  auto r = shoot();
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto requests = server().requests();
+  EXPECT_TRUE(std::any_of(requests.begin(), requests.end(),
+                          [](const auto& r) { return r.path == "/task/latest/version.json"; }));
+  const std::string open = readFile(fds);
+  EXPECT_NE(open.find("/dev/null"), std::string::npos) << open;
+  EXPECT_EQ(open.find("socket:"), std::string::npos) << open;
 }
 
 TEST_F(ScreenshotTest, TheFirstInstalledMethodIsUsed) {

@@ -20,6 +20,7 @@
 
 #include <fmt/format.h>
 
+#include "devserver/httpmessage.h"
 #include "tests/e2e/support/build.h"
 #include "tests/e2e/support/fixture.h"
 #include "tests/support/files.h"
@@ -951,6 +952,49 @@ TEST_F(ServeTest, AConnectionTheServerClosedWhileIdleIsReplaced) {
   auto calls = server().actionCalls("task.list");
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_NE(calls[1].connection, calls[0].connection);
+}
+
+// What a server says on a connection left idle (many send "408 Request Timeout" before they
+// hang up) answers no call: the next call goes on a new connection and gets its own answer.
+TEST_F(ServeTest, ATimeoutNoticeOnAnIdleConnectionIsNotTakenForTheNextAnswer) {
+  const std::vector<std::pair<std::string, std::string>> tasks = {
+      {addTask({{"title", "First"}}), "First"}, {addTask({{"title", "Second"}}), "Second"}};
+  const std::string page = "<h1>Request Timeout</h1>";
+  server().setIdleTimeout(100ms);
+  server().setIdleFarewell(devserver::responseHead(408, "text/html", page.size(), false) + page);
+  for (const auto& [id, title] : tasks) {
+    std::this_thread::sleep_for(500ms);  // the server gives up on the idle connection meanwhile
+    Answer a = call("show_task", {{"id", id}});
+    EXPECT_FALSE(a.isError) << a.text;
+    EXPECT_TRUE(a.text.starts_with(fmt::format("Title: {}\nID: {}\n", title, id))) << a.text;
+  }
+  auto calls = server().actionCalls("task.get");
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_NE(calls[1].connection, calls[0].connection);
+}
+
+// A reply nobody asked for, sent after an answer, is not the answer to the next call.
+TEST_F(ServeTest, AnExtraReplyIsNotTakenForTheAnswerToTheNextCall) {
+  const std::string first = addTask({{"title", "First"}});
+  const std::string second = addTask({{"title", "Second"}});
+  const std::string envelope =
+      json({{"success", true}, {"data", {{"id", first}, {"title", "First"}}}}).dump();
+  devserver::ScriptedReply twice{.status = 200, .body = envelope};
+  twice.unasked =
+      devserver::responseHead(200, "application/json", envelope.size(), true) + envelope;
+  server().scriptReply("task.get", twice);
+  Answer a = call("show_task", {{"id", first}});
+  EXPECT_TRUE(a.text.starts_with(fmt::format("Title: First\nID: {}\n", first))) << a.text;
+
+  for (int i = 0; i < 2; ++i) {
+    a = call("show_task", {{"id", second}});
+    EXPECT_FALSE(a.isError) << a.text;
+    EXPECT_TRUE(a.text.starts_with(fmt::format("Title: Second\nID: {}\n", second))) << a.text;
+  }
+  auto calls = server().actionCalls("task.get");
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_NE(calls[1].connection, calls[0].connection);
+  EXPECT_EQ(calls[2].connection, calls[1].connection);
 }
 
 TEST_F(ServeTest, ARequestThatWentOutIsNeverSentAgain) {

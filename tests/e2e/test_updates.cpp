@@ -372,6 +372,24 @@ TEST_F(UpdatesTest, UpdateRefusesADownloadWhoseChecksumDiffers) {
   EXPECT_EQ(requestsFor(release.url.substr(release.url.find("/task/releases/"))), 3);
 }
 
+// A release larger than any build is refused as soon as its reply says so, before it fills the
+// temporary directory: nothing is kept and the executable stays.
+TEST_F(UpdatesTest, UpdateRefusesAReleaseLargerThanAnyBuild) {
+  auto release = publish(newerVersion());
+  const std::string path = release.url.substr(release.url.find("/task/releases/"));
+  server().scriptReply(path, {.status = 200,
+                              .body = "#!/bin/sh\n",
+                              .contentType = "application/octet-stream",
+                              .filler = int64_t{1} << 40});
+  auto result = run({"update"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out,
+            fmt::format("Checking for updates...\nDownloading {}...\n", newerVersion()));
+  EXPECT_EQ(result.err, "Error: Download failed: the release is larger than 512 MiB\n");
+  expectNothingInstalled();
+  EXPECT_EQ(requestsFor(path), 1);
+}
+
 TEST_F(UpdatesTest, UpdateFailsOnAManifestItCannotUse) {
   struct Case {
     std::string body;

@@ -33,6 +33,13 @@ net::Response reply(int status, std::string body, net::Failure failure = net::Fa
   return r;
 }
 
+// The beginning of a reply longer than the transport keeps.
+net::Response cutReply(int status, std::string body) {
+  net::Response r = reply(status, std::move(body));
+  r.cut = true;
+  return r;
+}
+
 const char* kURL = "https://api.test/";
 
 struct Exchange {
@@ -126,6 +133,12 @@ TEST(ApiClient, MapsEveryFailureToItsMessage) {
        "Request failed", 200},
       {"service refusal", reply(400, R"({"success":false,"error":"Task not found"})"),
        "Task not found", 400, "Task not found", 400},
+      // What was kept of a reply too long to be one decodes, but is not the reply.
+      {"cut success", cutReply(200, R"({"success":true,"data":[]}  )"),
+       R"(Invalid response from API: {"success":true,"data":[]}  )", 200,
+       R"(Invalid response from API: {"success":true,"data":[]}  )", 200},
+      {"cut 403", cutReply(403, R"({"success":false,"error":"Forbidden"})"), "Access denied", 403,
+       R"(Invalid response from API: {"success":false,"error":"Forbidden"})", 403},
   };
   for (const ErrorCase& tc : cases) {
     Exchange call(tc.response);

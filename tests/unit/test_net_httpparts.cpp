@@ -30,6 +30,58 @@ TEST(HttpParts, HeadersWithALineBreakAreRefused) {
   EXPECT_FALSE(net::isSafeHeader({"X\nY", "v"}));
 }
 
+// What a body read into memory keeps, piece by piece, and whether reading goes on.
+TEST(HttpParts, KeptBodiesStopAtTheirLimit) {
+  const std::string errorLimit(net::kKeptErrorBody, 'e');
+  const struct {
+    const char* what;
+    int status;
+    std::vector<std::string> pieces;
+    size_t kept;  // bytes kept
+    bool cut;     // marked as cut, and reading stopped at the last piece
+  } cases[] = {
+      {"small error page", 404, {"<html>", "</html>"}, 13, false},
+      {"error page of exactly the limit", 502, {errorLimit}, net::kKeptErrorBody, false},
+      {"error page one byte over", 403, {errorLimit, "x"}, net::kKeptErrorBody, true},
+      {"error page over within one piece", 500, {"ab", errorLimit}, net::kKeptErrorBody, true},
+      {"success beyond the error limit",
+       200,
+       {errorLimit, errorLimit},
+       2 * net::kKeptErrorBody,
+       false},
+      {"redirect kept like an error page", 302, {errorLimit, "x"}, net::kKeptErrorBody, true},
+  };
+  for (const auto& c : cases) {
+    net::Response resp;
+    bool goesOn = true;
+    for (const std::string& piece : c.pieces) {
+      ASSERT_TRUE(goesOn) << c.what;
+      goesOn = net::keepBody(resp, c.status, piece);
+    }
+    EXPECT_EQ(resp.body.size(), c.kept) << c.what;
+    EXPECT_EQ(resp.cut, c.cut) << c.what;
+    EXPECT_EQ(goesOn, !c.cut) << c.what;
+  }
+  net::Response error;
+  net::keepBody(error, 404, "<html>");
+  net::keepBody(error, 404, errorLimit);
+  EXPECT_EQ(error.body, "<html>" + errorLimit.substr(0, net::kKeptErrorBody - 6));
+}
+
+// A success read whole is refused beyond any sane reply; pieces the size of a read.
+TEST(HttpParts, ASuccessReadWholeIsCutBeyondItsLimit) {
+  const std::string piece(1 << 20, 'r');
+  net::Response resp;
+  size_t pieces = 0;
+  while (net::keepBody(resp, 200, piece)) {
+    ++pieces;
+    ASSERT_LE(pieces, net::kKeptReplyBody / piece.size()) << "never cut";
+  }
+  EXPECT_EQ(pieces, net::kKeptReplyBody / piece.size());
+  EXPECT_EQ(resp.body.size(), net::kKeptReplyBody);
+  EXPECT_TRUE(resp.cut);
+}
+
 TEST(HttpParts, FailuresCarryNoStatusAndSayWhy) {
   net::Response failed = net::failedResponse(net::Failure::ReadBody, "why");
   EXPECT_EQ(failed.failure, net::Failure::ReadBody);

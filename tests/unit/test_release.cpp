@@ -57,6 +57,27 @@ TEST(ProgressLine, DrawsThirtyCellsSizesAndPercent) {
   }
 }
 
+// A release larger than any build is refused, whether its reply declares it or it just
+// keeps coming.
+TEST(ReleaseSize, RefusedBeyondTheLimitDeclaredOrReceived) {
+  constexpr int64_t kMax = cmd::kMaxReleaseBytes;
+  const struct {
+    int64_t received;
+    int64_t declared;
+    bool refused;
+  } cases[] = {
+      {0, -1, false},       {kMax, -1, false},           {kMax, kMax, false},
+      {kMax + 1, -1, true}, {1, kMax + 1, true},         {16384, int64_t{1} << 40, true},
+      {kMax + 1, 10, true}, {0, int64_t{1} << 62, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(cmd::releaseTooLarge(c.received, c.declared), c.refused)
+        << c.received << " of " << c.declared;
+  }
+  EXPECT_EQ(kMax, 512 * 1024 * 1024);
+  EXPECT_EQ(cmd::releaseTooLargeText(), "the release is larger than 512 MiB");
+}
+
 TEST(DecodeManifest, ReadsTheKnownKeysAndIgnoresOthers) {
   auto info = cmd::decodeManifest(R"({
     "version": "0.3.0",

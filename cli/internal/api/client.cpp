@@ -30,9 +30,13 @@ Result transportFailure(net::Failure failure) {
   }
 }
 
-// Body as a JSON object; null when it is anything else, nesting too deep included.
-json decodeObject(const std::string& body) {
-  std::optional<json> doc = jsonenc::decode(body);
+// Body as a JSON object; null when it is anything else, nesting too deep included, or only
+// the beginning of a body longer than any reply.
+json decodeObject(const net::Response& resp) {
+  if (resp.cut) {
+    return json();
+  }
+  std::optional<json> doc = jsonenc::decode(resp.body);
   return doc && doc->is_object() ? std::move(*doc) : json();
 }
 
@@ -57,7 +61,7 @@ std::optional<Result> statusFailure(const net::Response& resp, bool authenticate
     }
     if (resp.status == 403) {
       // The service's own refusal when it gave one; a proxy's HTML page says nothing useful.
-      json reply = decodeObject(resp.body);
+      json reply = decodeObject(resp);
       auto error = reply.find("error");
       if (error != reply.end() && error->is_string()) {
         return fail(403, error->get<std::string>());
@@ -76,7 +80,7 @@ std::optional<Result> statusFailure(const net::Response& resp, bool authenticate
 }
 
 Result readEnvelope(const net::Response& resp, bool authenticated) {
-  json reply = decodeObject(resp.body);
+  json reply = decodeObject(resp);
   if (!reply.is_object()) {
     return fail(resp.status, invalidResponse(resp.body));
   }

@@ -12,9 +12,11 @@
 //
 // A transport is shared by every exchange of the process, from any thread. It keeps
 // connections open between exchanges and reuses them (and TLS sessions) for later exchanges
-// with the same host. A request whose bytes may have reached the server, even in part, is never
-// sent again: only an exchange whose request never went out on a reused connection that the
-// server had closed is retried, once, on a new connection.
+// with the same host, but never one on which the server has said anything since its last
+// reply: that would be taken for the answer to the next request. A request whose bytes may have
+// reached the server, even in part, is never sent again: only an exchange whose request never
+// went out on a reused connection that the server had closed, or had sent something on, is
+// retried, once, on a new connection.
 namespace net {
 
 struct Header {
@@ -26,7 +28,7 @@ struct Header {
 // and returns how many (0 at the end); returns -1 to abort the exchange.
 using BodySource = std::function<long(char* buf, size_t size)>;
 // Where the body of a 2xx reply goes when it is streamed: returns false to abort the exchange.
-// Bodies of other replies (error pages) are kept in Response::body instead.
+// Bodies of other replies (error pages) are kept in Response::body instead, up to a limit.
 using BodySink = std::function<bool(const char* data, size_t size)>;
 // Progress of a download (a 2xx reply's body): bytes received so far and the declared total
 // (-1 when unknown).
@@ -62,7 +64,11 @@ enum class Failure {
 struct Response {
   Failure failure = Failure::None;
   int status = 0;
+  // The body when it is not streamed, kept in memory up to a limit: a reply that is not a
+  // success keeps only its beginning, enough to quote it; a success beyond any sane reply
+  // keeps its beginning too and is marked `cut`.
   std::string body;
+  bool cut = false;  // the body went on beyond what is kept; the rest was not read
   std::vector<Header> headers;
   std::string errorText;  // the transport's own description of a failure, for diagnostics
 };

@@ -10,6 +10,7 @@
 
 #include "cli/internal/buildinfo.h"
 #include "cli/internal/net/curllib.h"
+#include "cli/internal/net/handlesockets.h"
 #include "cli/internal/net/http.h"
 #include "cli/internal/net/httpparts.h"
 #include "cli/internal/net/truststore.h"
@@ -33,15 +34,24 @@ struct ListDeleter {
 };
 using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
 
+// A libcurl handle kept between exchanges, with the sockets of its connections.
+struct Handle {
+  CURL* easy = nullptr;
+  HandleSockets sockets;
+};
+
 // What one exchange keeps while libcurl drives it.
 struct Exchange {
   const Request& req;
   CURL* easy;
-  Response resp;
+  HandleSockets& sockets;
+  const uint64_t openedBefore = sockets.opened();
+  Response resp{};
   int status = 0;
   bool headersDone = false;  // the final reply's status line and headers have all arrived
   bool aborted = false;      // the source or the sink asked to stop
   bool stalled = false;      // nothing moved for req.stallTimeout
+  bool unsolicited = false;  // a kept connection had bytes waiting before the request went out
   size_t bodySent = 0;       // position in req.body when it is not streamed
   int64_t received = 0;
   curl_off_t moved = 0;  // bytes sent and received so far, as libcurl counts them
@@ -117,8 +127,8 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
       ex.aborted = true;
       return 0;
     }
-  } else {
-    ex.resp.body.append(data, len);
+  } else if (!keepBody(ex.resp, ex.status, std::string_view(data, len))) {
+    return 0;  // the rest is left unread; the connection goes with it
   }
   if (success && ex.req.progress) {
     reportProgress(ex, len);
@@ -159,6 +169,30 @@ int watchStall(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t 
   }
   ex.stalled = now - ex.lastMoved >= ex.req.stallTimeout;
   return ex.stalled ? 1 : 0;
+}
+
+// Right before a request goes out on a kept connection, nothing may wait on it: it would be
+// read as the reply. The request is then not sent, and the exchange starts over without the
+// connections kept so far.
+int checkKeptConnection(void* user, char*, char*, int, int) {
+  auto& ex = *static_cast<Exchange*>(user);
+  const bool kept = ex.sockets.opened() == ex.openedBefore;
+  ex.unsolicited = kept && ex.sockets.anyWaiting();
+  return ex.unsolicited ? CURL_PREREQFUNC_ABORT : CURL_PREREQFUNC_OK;
+}
+
+// Sockets are the handle's own, so the pool can look at them; a libcurl without the check
+// before sending still has the one made when the handle is taken from the pool.
+bool setSockets(CURL* easy, Exchange& ex) {
+  auto set = lib().easy_setopt;
+  bool ok = set(easy, CURLOPT_OPENSOCKETFUNCTION, HandleSockets::open) == CURLE_OK &&
+            set(easy, CURLOPT_OPENSOCKETDATA, &ex.sockets) == CURLE_OK &&
+            set(easy, CURLOPT_CLOSESOCKETFUNCTION, HandleSockets::close) == CURLE_OK &&
+            set(easy, CURLOPT_CLOSESOCKETDATA, &ex.sockets) == CURLE_OK;
+  if (ok && set(easy, CURLOPT_PREREQFUNCTION, checkKeptConnection) == CURLE_OK) {
+    ok = set(easy, CURLOPT_PREREQDATA, &ex) == CURLE_OK;
+  }
+  return ok;
 }
 
 // Every new connection verifies its server against the process's one trust store.
@@ -267,7 +301,7 @@ bool configure(CURL* easy, Exchange& ex, curl_slist* headers, char* errorBuffer,
          set(easy, CURLOPT_READFUNCTION, onSend) == CURLE_OK &&
          set(easy, CURLOPT_READDATA, &ex) == CURLE_OK &&
          set(easy, CURLOPT_SEEKFUNCTION, refuseRewind) == CURLE_OK && setLimits(easy, ex) &&
-         setTrust(easy) && setMethod(easy, req);
+         setSockets(easy, ex) && setTrust(easy) && setMethod(easy, req);
 }
 
 // TLS sessions and resolved names, shared by every handle of the process. Connections stay
@@ -299,36 +333,59 @@ class Share {
 };
 
 // Easy handles between exchanges. A handle keeps its connections open, so the next exchange
-// with the same host finds one ready; the most recently used handle is handed out first.
+// with the same host finds one ready; the most recently used handle is handed out first. A
+// handle with bytes waiting on any of its connections is not handed out again: they belong to
+// no request of ours.
 class HandlePool {
  public:
-  CURL* take() {
-    {
-      std::lock_guard lock(mutex_);
-      if (!idle_.empty()) {
-        CURL* easy = idle_.back();
+  // nullptr when no handle can be made.
+  Handle* take() {
+    for (;;) {
+      std::unique_ptr<Handle> handle;
+      {
+        std::lock_guard lock(mutex_);
+        if (idle_.empty()) {
+          break;
+        }
+        handle = std::move(idle_.back());
         idle_.pop_back();
-        lib().easy_reset(easy);  // options only: its connections and caches stay
-        return easy;
       }
+      if (!handle->sockets.anyWaiting()) {
+        lib().easy_reset(handle->easy);  // options only: its connections and caches stay
+        return handle.release();
+      }
+      discard(handle.release());
     }
-    return lib().easy_init();
+    return fresh();
   }
 
-  void give(CURL* easy) {
+  // A handle without connections.
+  static Handle* fresh() {
+    auto handle = std::make_unique<Handle>();
+    handle->easy = lib().easy_init();
+    return handle->easy != nullptr ? handle.release() : nullptr;
+  }
+
+  void give(Handle* handle) {
     {
       std::lock_guard lock(mutex_);
       if (idle_.size() < kMaxIdleHandles) {
-        idle_.push_back(easy);
+        idle_.emplace_back(handle);
         return;
       }
     }
-    lib().easy_cleanup(easy);
+    discard(handle);
+  }
+
+  // Closes the handle's connections, through its sockets' callbacks, before they go.
+  static void discard(Handle* handle) {
+    lib().easy_cleanup(handle->easy);
+    delete handle;
   }
 
  private:
   std::mutex mutex_;
-  std::vector<CURL*> idle_;
+  std::vector<std::unique_ptr<Handle>> idle_;
 };
 
 Failure failureOf(const Exchange& ex) {
@@ -347,18 +404,23 @@ class CurlTransport final : public Transport {
     }
     State& state = this->state();
     HeaderList headers = buildHeaders(req);
-    CURL* easy = headers ? state.handles.take() : nullptr;
-    if (easy == nullptr) {
+    Handle* handle = headers ? state.handles.take() : nullptr;
+    if (handle == nullptr) {
       return failedResponse(Failure::Prepare, "cannot set up the request");
     }
-    Exchange ex{req, easy, {}};
-    char errorBuffer[CURL_ERROR_SIZE] = {};
-    Response resp =
-        configure(easy, ex, headers.get(), errorBuffer, state.share.get())
-            ? perform(ex, errorBuffer)
-            : failedResponse(Failure::Prepare, "cannot set up the request for " + req.method);
-    state.handles.give(easy);
-    return resp;
+    std::optional<Response> resp = exchange(*handle, req, headers.get(), state.share.get());
+    if (!resp) {
+      // The request never went out: it goes on a new connection, once.
+      HandlePool::discard(handle);
+      handle = HandlePool::fresh();
+      if (handle == nullptr) {
+        return failedResponse(Failure::Prepare, "cannot set up the request");
+      }
+      resp = exchange(*handle, req, headers.get(), state.share.get());
+    }
+    state.handles.give(handle);
+    return resp ? std::move(*resp)
+                : failedResponse(Failure::NoReply, "the connection had bytes no request asked for");
   }
 
  private:
@@ -374,9 +436,26 @@ class CurlTransport final : public Transport {
     return made;
   }
 
+  // The exchange on `handle`; nullopt when a kept connection turned out unfit before the
+  // request went out.
+  static std::optional<Response> exchange(Handle& handle, const Request& req, curl_slist* headers,
+                                          CURLSH* share) {
+    Exchange ex{req, handle.easy, handle.sockets};
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    if (!configure(handle.easy, ex, headers, errorBuffer, share)) {
+      return failedResponse(Failure::Prepare, "cannot set up the request for " + req.method);
+    }
+    Response resp = perform(ex, errorBuffer);
+    if (ex.unsolicited) {
+      return std::nullopt;
+    }
+    return resp;
+  }
+
   static Response perform(Exchange& ex, const char* errorBuffer) {
     CURLcode rc = lib().easy_perform(ex.easy);
-    if (rc != CURLE_OK) {
+    // A body cut at its limit has all the reply gives its reader.
+    if (rc != CURLE_OK && !ex.resp.cut) {
       ex.resp.failure = failureOf(ex);
       ex.resp.errorText = ex.stalled               ? stallText(ex.req.stallTimeout)
                           : errorBuffer[0] != '\0' ? errorBuffer

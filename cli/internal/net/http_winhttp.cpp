@@ -392,8 +392,8 @@ bool receiveBody(HINTERNET request, Exchange& ex, int64_t total) {
         ex.aborted = true;
         return false;
       }
-    } else {
-      ex.resp.body.append(buf.data(), got);
+    } else if (!keepBody(ex.resp, ex.resp.status, std::string_view(buf.data(), got))) {
+      return true;  // the rest is left unread
     }
     received += got;
     if (success && ex.req.progress) {

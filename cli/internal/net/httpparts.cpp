@@ -1,11 +1,23 @@
 #include "cli/internal/net/httpparts.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 namespace net {
 
 bool isSuccess(int status) {
   return status >= 200 && status < 300;
+}
+
+bool keepBody(Response& resp, int status, std::string_view piece) {
+  const size_t limit = isSuccess(status) ? kKeptReplyBody : kKeptErrorBody;
+  const size_t room = limit - std::min(limit, resp.body.size());
+  resp.body.append(piece.substr(0, room));
+  if (piece.size() > room) {
+    resp.cut = true;
+  }
+  return !resp.cut;
 }
 
 Response failedResponse(Failure failure, std::string text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,16 @@
 namespace net {
 
 bool isSuccess(int status);
+
+// How much of a body that is not streamed is kept in memory. An error page (the status is not
+// a success) is only ever quoted, so its beginning is enough; a success read whole (an API
+// reply, a manifest) larger than any sane reply is not one.
+constexpr size_t kKeptErrorBody = 64 * 1024;
+constexpr size_t kKeptReplyBody = 64 * 1024 * 1024;
+
+// Adds a piece of the body of a reply of `status` to `resp`; false once the body has gone
+// past its limit: it then holds what fits, `resp.cut` is set, and nothing more is to be read.
+bool keepBody(Response& resp, int status, std::string_view piece);
 
 // A failed exchange: no status, and the transport's description of what went wrong.
 Response failedResponse(Failure failure, std::string text);

@@ -1,5 +1,6 @@
 #include "cli/internal/net/truststore.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -16,16 +17,21 @@ struct Built {
 // Issuers are read from the directory only when a chain names them, and kept in the store.
 bool addSystemIssuers(const CurlLib& lib, X509_STORE* store) {
   const char* dir = lib.X509_get_default_cert_dir();
-  std::error_code ec;
-  if (dir != nullptr && std::filesystem::is_directory(dir, ec)) {
-    X509_LOOKUP* lookup = lib.X509_STORE_add_lookup(store, lib.X509_LOOKUP_hash_dir());
-    return lookup != nullptr &&
-           lib.X509_LOOKUP_ctrl(lookup, X509_L_ADD_DIR, dir, X509_FILETYPE_PEM, nullptr) == 1;
-  }
-  // A system without a bundle either trusts only the build's own CA.
   const char* bundle = lib.X509_get_default_cert_file();
-  return bundle == nullptr || !std::filesystem::exists(bundle, ec) ||
-         lib.X509_STORE_load_file(store, bundle) == 1;
+  std::error_code ec;
+  switch (systemIssuers(dir != nullptr && hasHashedCertificates(dir),
+                        bundle != nullptr && std::filesystem::exists(bundle, ec))) {
+    case SystemIssuers::HashedDirectory: {
+      X509_LOOKUP* lookup = lib.X509_STORE_add_lookup(store, lib.X509_LOOKUP_hash_dir());
+      return lookup != nullptr &&
+             lib.X509_LOOKUP_ctrl(lookup, X509_L_ADD_DIR, dir, X509_FILETYPE_PEM, nullptr) == 1;
+    }
+    case SystemIssuers::Bundle:
+      return lib.X509_STORE_load_file(store, bundle) == 1;
+    case SystemIssuers::None:
+      break;
+  }
+  return true;
 }
 
 Built build(const CurlLib& lib) {
@@ -44,6 +50,30 @@ Built build(const CurlLib& lib) {
 }
 
 }  // namespace
+
+SystemIssuers systemIssuers(bool directoryHasHashedNames, bool bundleExists) {
+  if (directoryHasHashedNames) {
+    return SystemIssuers::HashedDirectory;
+  }
+  return bundleExists ? SystemIssuers::Bundle : SystemIssuers::None;
+}
+
+bool isHashedCertificateName(std::string_view name) {
+  auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  return name.size() > 9 && std::all_of(name.begin(), name.begin() + 8, isHex) && name[8] == '.' &&
+         std::all_of(name.begin() + 9, name.end(), isDigit);
+}
+
+bool hasHashedCertificates(const std::string& dir) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (isHashedCertificateName(it->path().filename().string())) {
+      return true;
+    }
+  }
+  return false;
+}
 
 X509_STORE* trustStore(const CurlLib& lib, std::string* error) {
   // Never destroyed: connections on abandoned background threads may use it until exit.

@@ -47,7 +47,8 @@ struct Pipe {
 };
 
 // What the child starts with: standard input from /dev/null, the output streams as asked,
-// and the signal handling of a fresh process (whatever this one ignores or blocks).
+// no other descriptor, and the signal handling of a fresh process (whatever this one ignores
+// or blocks).
 struct SpawnSetup {
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attr;
@@ -83,6 +84,11 @@ struct SpawnSetup {
     }
     if (rc == 0) {
       rc = route(STDERR_FILENO, spec.err, -1);
+    }
+    // Nothing else this process holds open reaches the child: not every library marks its
+    // descriptors close-on-exec (libcurl's own socket pairs, for one).
+    if (rc == 0) {
+      rc = posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     }
     return rc;
   }

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -170,18 +171,20 @@ std::optional<int> pump(std::vector<Reader> readers, int& inputFd, const std::st
   }
 }
 
-// Waits for the child until the deadline, then kills it.
-int reap(pid_t pid, Clock::time_point deadline, bool& timedOut) {
+// Waits for the child until the deadline, then kills it. `*peakKiB` is its peak resident size.
+int reap(pid_t pid, Clock::time_point deadline, bool& timedOut, long* peakKiB) {
   int waitStatus = 0;
-  while (::waitpid(pid, &waitStatus, WNOHANG) == 0) {
+  rusage usage{};
+  while (::wait4(pid, &waitStatus, WNOHANG, &usage) == 0) {
     if (timedOut || Clock::now() >= deadline) {
       timedOut = true;
       ::kill(pid, SIGKILL);
-      ::waitpid(pid, &waitStatus, 0);
+      ::wait4(pid, &waitStatus, 0, &usage);
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  *peakKiB = usage.ru_maxrss;
   return exitStatus(waitStatus);
 }
 
@@ -281,7 +284,7 @@ ProcessOutcome runPiped(const ProcessSpec& spec) {
   closeFd(started.in);
   ::close(started.out);
   ::close(started.err);
-  outcome.result.status = reap(started.pid, deadline, outcome.timedOut);
+  outcome.result.status = reap(started.pid, deadline, outcome.timedOut, &outcome.result.peakKiB);
   return outcome;
 }
 
@@ -332,7 +335,7 @@ ProcessOutcome runOnTerminal(const ProcessSpec& spec, unsigned short columns, un
   if (waitStatus) {
     outcome.result.status = exitStatus(*waitStatus);
   } else {
-    outcome.result.status = reap(pid, deadline, outcome.timedOut);
+    outcome.result.status = reap(pid, deadline, outcome.timedOut, &outcome.result.peakKiB);
   }
   drainInto(master, outcome.result.out);
   ::close(master);

@@ -10,9 +10,10 @@
 namespace e2e {
 
 struct RunResult {
-  int status = -1;  // exit status; 128 + signal number when a signal ended it
-  std::string out;  // standard output (on a terminal: everything the program wrote)
-  std::string err;  // standard error (empty on a terminal)
+  int status = -1;   // exit status; 128 + signal number when a signal ended it
+  std::string out;   // standard output (on a terminal: everything the program wrote)
+  std::string err;   // standard error (empty on a terminal)
+  long peakKiB = 0;  // the program's peak resident size
 };
 
 // Where a piped program's standard output goes: the captured pipe, or one of the outputs

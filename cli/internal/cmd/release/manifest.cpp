@@ -122,6 +122,9 @@ ManifestReply requestManifest(const net::Transport& transport, std::chrono::mill
     reply.error = resp.errorText;
   } else if (resp.failure != net::Failure::None) {
     reply.error = resp.errorText;
+  } else if (resp.cut) {
+    reply.decodeFailed = true;
+    reply.error = "the reply is larger than any manifest";
   } else if (!signatureHolds(transport, resp.body, deadline)) {
     // Unsigned, or not by our key: as good as a body that is no manifest.
     reply.decodeFailed = true;

@@ -38,7 +38,19 @@ std::optional<UpdateFailure> downloadRelease(const net::Transport& transport,
                                              std::chrono::milliseconds limit,
                                              platform::TempFile& file, UpdateObserver& observer) {
   std::optional<UpdateFailure> failure;
+  int64_t stored = 0;
+  int64_t declared = -1;
+  auto tooLarge = [&] {
+    if (releaseTooLarge(stored, declared)) {
+      failure = UpdateFailure{UpdateStep::ReadBody, releaseTooLargeText()};
+    }
+    return failure.has_value();
+  };
   auto store = [&](const char* data, size_t size) {
+    stored += static_cast<int64_t>(size);
+    if (tooLarge()) {
+      return false;
+    }
     if (!file.created()) {
       if (auto err = file.create(platform::tempDir(), "task-update-*")) {
         failure = UpdateFailure{UpdateStep::CreateTemp, *err};
@@ -56,11 +68,14 @@ std::optional<UpdateFailure> downloadRelease(const net::Transport& transport,
   req.url = url;
   req.timeout = limit;
   req.sink = store;
-  req.progress = [&observer](int64_t received, int64_t total) {
-    observer.downloadProgress(received, total);
+  req.progress = [&](int64_t received, int64_t total) {
+    declared = total;
+    if (!releaseTooLarge(received, total)) {
+      observer.downloadProgress(received, total);
+    }
   };
   net::Response resp = transport.send(req);
-  if (failure) {
+  if (failure || tooLarge()) {
     return failure;
   }
   if (resp.failure == net::Failure::NoReply || resp.failure == net::Failure::Prepare) {
@@ -180,6 +195,14 @@ UpdateOutcome runUpdate(const Deps& deps, std::chrono::milliseconds downloadLimi
   }
   config::SetUpdateCache(manifest.version, deps.config());
   return {manifest.version, std::nullopt};
+}
+
+bool releaseTooLarge(int64_t received, int64_t declared) {
+  return received > kMaxReleaseBytes || declared > kMaxReleaseBytes;
+}
+
+std::string releaseTooLargeText() {
+  return fmt::format("the release is larger than {} MiB", kMaxReleaseBytes >> 20);
 }
 
 std::string updateCommandMessage(const UpdateFailure& failure) {

@@ -56,6 +56,14 @@ struct UpdateOutcome {
 UpdateOutcome runUpdate(const Deps& deps, std::chrono::milliseconds downloadLimit,
                         UpdateObserver& observer);
 
+// The largest release the download takes, declared or received: far beyond any build of the
+// client, it bounds what a manifest can make the update write to the temporary directory.
+constexpr int64_t kMaxReleaseBytes = int64_t{512} << 20;
+// Whether a download of which `received` bytes have arrived, of `declared` length (-1 when
+// unknown), is more than a release can be; and what the update then says.
+bool releaseTooLarge(int64_t received, int64_t declared);
+std::string releaseTooLargeText();
+
 // A failure as the `update` command words it (after "Error:").
 std::string updateCommandMessage(const UpdateFailure& failure);
 // A failure as selfUpdate returns it.

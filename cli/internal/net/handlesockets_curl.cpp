@@ -1,0 +1,40 @@
+#include "cli/internal/net/handlesockets.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace net {
+
+curl_socket_t HandleSockets::open(void* self, curlsocktype purpose, curl_sockaddr* address) {
+  if (purpose != CURLSOCKTYPE_IPCXN) {
+    return CURL_SOCKET_BAD;
+  }
+  auto& sockets = *static_cast<HandleSockets*>(self);
+  curl_socket_t socket =
+      ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  if (socket != CURL_SOCKET_BAD) {
+    sockets.sockets_.push_back(socket);
+    ++sockets.opened_;
+  }
+  return socket;
+}
+
+int HandleSockets::close(void* self, curl_socket_t socket) {
+  auto& sockets = static_cast<HandleSockets*>(self)->sockets_;
+  sockets.erase(std::remove(sockets.begin(), sockets.end(), socket), sockets.end());
+  return ::close(socket);
+}
+
+bool HandleSockets::anyWaiting() const {
+  std::vector<pollfd> fds;
+  for (curl_socket_t socket : sockets_) {
+    fds.push_back({socket, POLLIN, 0});
+  }
+  // Readable, hung up, in error or no longer open: in no case fit to carry a request.
+  return !fds.empty() && ::poll(fds.data(), fds.size(), 0) != 0;
+}
+
+}  // namespace net
