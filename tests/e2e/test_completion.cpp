@@ -538,7 +538,7 @@ class HostileCompletionTest : public ShellCompletionTest {
         ids.push_back(value.offered);
       }
     }
-    typed += "exit\r";
+    typed += "exit 0\r";  // whatever the last run of task answered
 
     install(shell.name, shell.scriptPath);
     fs::create_directories(fs::path(home() + "/" + shell.rcPath).parent_path());
