@@ -28,9 +28,6 @@ using platform::win32::narrow;
 using platform::win32::widen;
 
 constexpr int kMaxRedirects = 10;
-// WINHTTP_OPTION_IGNORE_CERT_REVOCATION_OFFLINE (Windows 10 2004 and later; not in every
-// SDK's headers): revocation soft-fails when the revocation server cannot be reached.
-constexpr DWORD kIgnoreRevocationOffline = 155;
 constexpr DWORD kChunk = 64 * 1024;
 
 struct HandleCloser {
@@ -129,8 +126,6 @@ struct Exchange {
   std::wstring host{};
   std::string pinned{};  // the certificate judged before sending, when WinHTTP does not judge it
   std::atomic<bool> untrusted{false};
-  bool checkRevocation = true;
-  std::atomic<DWORD> secureFailure{0};  // WINHTTP_CALLBACK_STATUS_FLAG_* of a refused chain
   bool sent = false;  // the request has gone out: the connect limit no longer applies
   bool aborted = false;
   std::optional<std::string> cutShort{};  // why the reply's body is not whole
@@ -229,21 +224,13 @@ std::optional<std::string> judgeServer(Exchange& ex, unsigned short port,
   return std::nullopt;
 }
 
-// Runs on WinHTTP's thread. When the server's chain is refused, keeps why. Once the TLS
-// handshake is done and before the request is written: with the build's extra CA, the
-// connection must present the certificate judged above, or the request is closed.
-void CALLBACK onStatus(HINTERNET request, DWORD_PTR context, DWORD status, void* info, DWORD) {
-  if (context == 0) {
+// Runs on WinHTTP's thread once its TLS handshake is done and before the request is written:
+// the connection must present the certificate judged above, or the request is closed.
+void CALLBACK onStatus(HINTERNET request, DWORD_PTR context, DWORD status, void*, DWORD) {
+  if (status != WINHTTP_CALLBACK_STATUS_SENDING_REQUEST || context == 0) {
     return;
   }
   auto& ex = *reinterpret_cast<Exchange*>(context);
-  if (status == WINHTTP_CALLBACK_STATUS_SECURE_FAILURE && info != nullptr) {
-    ex.secureFailure = *static_cast<const DWORD*>(info);
-    return;
-  }
-  if (status != WINHTTP_CALLBACK_STATUS_SENDING_REQUEST || extraRoots().empty()) {
-    return;
-  }
   PCCERT_CONTEXT server = nullptr;
   DWORD size = sizeof server;
   bool same = WinHttpQueryOption(request, WINHTTP_OPTION_SERVER_CERT_CONTEXT, &server, &size) &&
@@ -255,14 +242,6 @@ void CALLBACK onStatus(HINTERNET request, DWORD_PTR context, DWORD status, void*
     ex.untrusted = true;
     WinHttpCloseHandle(request);
   }
-}
-
-// The revocation server could not be reached (an offline machine), and nothing else was
-// wrong with the chain: systems without WinHTTP's own soft failure get it this way.
-bool revocationUnreachable(DWORD error, DWORD secureFailure) {
-  return error == ERROR_WINHTTP_SECURE_CERT_REV_FAILED ||
-         (error == ERROR_WINHTTP_SECURE_FAILURE &&
-          secureFailure == WINHTTP_CALLBACK_STATUS_FLAG_CERT_REV_FAILED);
 }
 
 // Before each call that may block, the time its limit leaves becomes every limit WinHTTP has
@@ -475,7 +454,7 @@ class WinHttpTransport final : public Transport {
                                             nullptr, WINHTTP_NO_REFERER,
                                             WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE)
                        : nullptr);
-    if (!request || !prepare(request.get(), ex.checkRevocation)) {
+    if (!request || !prepare(request.get())) {
       ex.resp = failedResponse(Failure::Prepare, "cannot set up the request for " + req.method);
       return std::nullopt;
     }
@@ -499,13 +478,6 @@ class WinHttpTransport final : public Transport {
            WinHttpReceiveResponse(request.get(), nullptr);
     if (!sent) {
       DWORD error = GetLastError();
-      if (!ex.sent && ex.checkRevocation && revocationUnreachable(error, ex.secureFailure)) {
-        // Nothing went out: the same request again, without the check.
-        ex.checkRevocation = false;
-        request.reset();
-        connection.reset();
-        return sendOnce(url, ex);
-      }
       noteTimeout(ex, error);
       ex.resp =
           failedResponse(ex.aborted ? Failure::Aborted : Failure::NoReply, failureText(ex, error));
@@ -534,27 +506,18 @@ class WinHttpTransport final : public Transport {
 
   // Redirects are followed here, not by WinHTTP, so each hop is checked like the first; the
   // build's extra CA needs WinHTTP to let an unknown root through to the check above.
-  // Revocation is checked where the chain names where to ask (a system that cannot is not
-  // refused for it).
-  static bool prepare(HINTERNET request, bool checkRevocation) {
+  static bool prepare(HINTERNET request) {
     DWORD disable = WINHTTP_DISABLE_REDIRECTS;
     if (!WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &disable, sizeof disable)) {
       return false;
     }
-    if (checkRevocation) {
-      DWORD enable = WINHTTP_ENABLE_SSL_REVOCATION;
-      BOOL softFail = TRUE;
-      WinHttpSetOption(request, WINHTTP_OPTION_ENABLE_FEATURE, &enable, sizeof enable);
-      WinHttpSetOption(request, kIgnoreRevocationOffline, &softFail, sizeof softFail);
+    if (extraRoots().empty()) {
+      return true;
     }
-    const bool extra = !extraRoots().empty();
     DWORD flags = SECURITY_FLAG_IGNORE_UNKNOWN_CA;
-    return (!extra ||
-            WinHttpSetOption(request, WINHTTP_OPTION_SECURITY_FLAGS, &flags, sizeof flags)) &&
-           WinHttpSetStatusCallback(request, onStatus,
-                                    WINHTTP_CALLBACK_FLAG_SECURE_FAILURE |
-                                        (extra ? WINHTTP_CALLBACK_FLAG_SEND_REQUEST : 0),
-                                    0) != WINHTTP_INVALID_STATUS_CALLBACK;
+    return WinHttpSetOption(request, WINHTTP_OPTION_SECURITY_FLAGS, &flags, sizeof flags) &&
+           WinHttpSetStatusCallback(request, onStatus, WINHTTP_CALLBACK_FLAG_SEND_REQUEST, 0) !=
+               WINHTTP_INVALID_STATUS_CALLBACK;
   }
 
   Handle session_;

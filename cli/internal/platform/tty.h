@@ -49,9 +49,8 @@ class Wakeup {
 };
 
 // While alive, SIGWINCH, SIGINT, SIGTERM and SIGHUP are caught and each one notifies the
-// given Wakeup (on Windows: console window size changes, and Ctrl+Break and closing the
-// console). A signal the process ignored stays ignored. The previous handlers come back with
-// the destructor.
+// given Wakeup (on Windows: console window size changes, and Ctrl+Break). A signal the
+// process ignored stays ignored. The previous handlers come back with the destructor.
 class SignalWatch {
  public:
   explicit SignalWatch(const Wakeup& wake);

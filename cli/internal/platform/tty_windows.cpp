@@ -57,13 +57,17 @@ std::atomic<bool> gResized{false};
 std::atomic<int> gTermination{0};
 std::optional<std::pair<int, int>> gLastSize;
 
-// Ctrl+C arrives as a key while the session runs; Ctrl+Break and closing the console end it.
-// Closing, logging off and shutting down go on to the handler that finishes the process's
-// work before the system ends it (platform/forcedend.h).
+// Ctrl+C arrives as a key while the session runs; Ctrl+Break ends it. Closing the console,
+// logging off and shutting down go on to the handler that lets the process's work finish and
+// puts the console back (platform/forcedend.h): the system ends the process once it returns,
+// so the session is not woken to end itself meanwhile.
 BOOL WINAPI onControl(DWORD event) {
-  gTermination = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? SIGINT : SIGTERM;
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
+    return FALSE;
+  }
+  gTermination = SIGINT;
   SetEvent(gWakeEvent);
-  return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+  return TRUE;
 }
 
 // The console whose size is watched: the full-screen program draws on standard output.
