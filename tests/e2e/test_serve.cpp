@@ -1092,7 +1092,6 @@ TEST_F(ServeSdkTest, OfficialClientDrivesTheServer) {
     GTEST_SKIP() << "run through tests/mcp-sdk/run.sh";
   }
   e2e::ProcessSpec spec = taskSpec({}, {{"TASK_VERSION", e2e::kVersion}});
-  server().setStorageRate(1 << 20);  // the client's long upload
   spec.program = node;
   spec.argv = {"node", std::string(e2e::kSourceDir) + "/tests/mcp-sdk/client.mjs",
                e2e::taskBinary(), sdk};

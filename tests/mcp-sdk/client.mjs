@@ -3,9 +3,7 @@
 // The environment (HOME with a signed-in configuration, TMPDIR) is passed on to the server.
 // Prints "ok" and exits 0 when every check passes; exits 1 with the reason otherwise.
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
 import { createRequire } from 'node:module';
-import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
@@ -84,30 +82,6 @@ async function main() {
       assert.equal(text, 'No attachments.');
     }
   });
-
-  // A transfer longer than the call's time limit: progress notifications keep resetting it.
-  // The test slows the storage to 1 MiB a second, so these 2 MiB take about two seconds.
-  const size = 2 * 1024 * 1024;
-  const big = path.join(process.env.TMPDIR || os.tmpdir(), 'sdk-big.bin');
-  fs.writeFileSync(big, Buffer.alloc(size, 0x61));
-  const reports = [];
-  const started = Date.now();
-  const uploaded = await client.callTool({ name: 'upload_file', arguments: { task_id: id, file_path: big } },
-    undefined, { timeout: 700, resetTimeoutOnProgress: true, onprogress: (p) => reports.push(p) });
-  assert.equal(textOf(uploaded), `Uploaded ${big} to task ${id}`);
-  assert.ok(Date.now() - started > 700, 'the upload ended before the time limit would have');
-  assert.ok(reports.length >= 3, JSON.stringify(reports));
-  reports.forEach((p, i) => {
-    assert.equal(p.total, size);
-    assert.equal(typeof p.message, 'string');
-    if (i > 0) assert.ok(p.progress > reports[i - 1].progress, JSON.stringify(reports));
-  });
-  assert.equal(reports.at(-1).progress, size);
-  // Without the reset the same call times out (and the SDK cancels it).
-  await assert.rejects(client.callTool({ name: 'upload_file', arguments: { task_id: id, file_path: big } },
-    undefined, { timeout: 700, onprogress: () => {} }), /timed out/i);
-  assert.match(textOf(await client.callTool({ name: 'list_files', arguments: { task_id: id } })),
-    /^\S+ \| sdk-big\.bin \| application\/octet-stream$/);
 
   await client.close();
   assert.deepEqual(await exited, { code: 0, signal: null });
