@@ -36,6 +36,16 @@ std::chrono::milliseconds Controls::delayFor(const std::string& key) const {
   return it == delays_.end() ? std::chrono::milliseconds(0) : it->second;
 }
 
+void Controls::setStorageRate(int64_t bytesPerSecond) {
+  std::lock_guard lock(mutex_);
+  storageRate_ = bytesPerSecond;
+}
+
+int64_t Controls::storageRate() const {
+  std::lock_guard lock(mutex_);
+  return storageRate_;
+}
+
 void Controls::record(RecordedRequest request) {
   std::lock_guard lock(mutex_);
   requests_.push_back(std::move(request));

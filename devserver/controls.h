@@ -50,6 +50,9 @@ class Controls {
   // A zero delay removes it.
   void setDelay(const std::string& key, std::chrono::milliseconds delay);
   std::chrono::milliseconds delayFor(const std::string& key) const;
+  // Storage moves file bodies at most this many bytes a second; 0 = as fast as it can.
+  void setStorageRate(int64_t bytesPerSecond);
+  int64_t storageRate() const;
 
   void record(RecordedRequest request);
   std::vector<RecordedRequest> requests() const;
@@ -76,6 +79,7 @@ class Controls {
   std::vector<RecordedRequest> requests_;
   std::chrono::seconds clockOffset_{0};
   std::string idleFarewell_;
+  int64_t storageRate_ = 0;
 };
 
 }  // namespace devserver

@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 
 #include <fmt/format.h>
@@ -271,17 +273,47 @@ class PartFile {
   int fd_ = -1;
 };
 
+// Holds a body to the storage rate the tests set: each piece is at most a tenth of a
+// second's worth, and waits until the bytes before it have taken their time.
+class Pace {
+ public:
+  explicit Pace(Controls& controls)
+      : controls_(controls), rate_(controls.storageRate()), start_(Clock::now()) {}
+
+  size_t piece() const {
+    return rate_ > 0 ? static_cast<size_t>(std::clamp<int64_t>(rate_ / 10, 1, kChunk)) : kChunk;
+  }
+  // False when the server is stopping.
+  bool moved(int64_t bytes) {
+    if (rate_ <= 0) {
+      return true;
+    }
+    total_ += bytes;
+    auto due = start_ + std::chrono::microseconds(total_ * 1000000 / rate_);
+    auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now());
+    return wait.count() <= 0 || controls_.pause(wait);
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  Controls& controls_;
+  int64_t rate_;
+  Clock::time_point start_;
+  int64_t total_ = 0;
+};
+
 // Streams the body into the part file; the number of bytes received, -1 when the connection
 // or the disk failed.
-int64_t receiveBody(Exchange& ex, PartFile& part) {
+int64_t receiveBody(Context& ctx, Exchange& ex, PartFile& part) {
   int64_t received = 0;
-  std::vector<char> buf(kChunk);
+  Pace pace(ctx.controls);
+  std::vector<char> buf(pace.piece());
   for (;;) {
     long n = ex.readBodySome(buf.data(), buf.size());
     if (n == 0) {
       return received;
     }
-    if (n < 0 || !part.write(buf.data(), static_cast<size_t>(n))) {
+    if (n < 0 || !part.write(buf.data(), static_cast<size_t>(n)) || !pace.moved(n)) {
       return -1;
     }
     received += n;
@@ -320,7 +352,7 @@ void putObject(Context& ctx, Exchange& ex) {
     replyStorageError(ex, 500, "InternalError", "The object could not be stored");
     return;
   }
-  int64_t received = receiveBody(ex, part);
+  int64_t received = receiveBody(ctx, ex, part);
   if (received != file->size || !part.putInPlace()) {
     replyStorageError(ex, 400, "IncompleteBody", "The body was not received in full");
     return;
@@ -346,14 +378,15 @@ void getObject(Context& ctx, Exchange& ex) {
     replyStorageError(ex, 404, "NoSuchKey", "The specified key does not exist");
     return;
   }
-  std::vector<char> buf(kChunk);
+  Pace pace(ctx.controls);
+  std::vector<char> buf(pace.piece());
   bool sending = ex.beginReply(200, file->contentType, st.st_size);
   for (int64_t left = st.st_size; sending && left > 0;) {
-    ssize_t n = ::read(fd, buf.data(), static_cast<size_t>(std::min<int64_t>(left, kChunk)));
+    ssize_t n = ::read(fd, buf.data(), static_cast<size_t>(std::min<int64_t>(left, buf.size())));
     if (n < 0 && errno == EINTR) {
       continue;
     }
-    sending = n > 0 && ex.writeBody(buf.data(), static_cast<size_t>(n));
+    sending = n > 0 && ex.writeBody(buf.data(), static_cast<size_t>(n)) && pace.moved(n);
     left -= n;
   }
   ::close(fd);

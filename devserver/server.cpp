@@ -297,6 +297,10 @@ void Server::setDelay(const std::string& key, std::chrono::milliseconds delay) {
   controls_.setDelay(key, delay);
 }
 
+void Server::setStorageRate(int64_t bytesPerSecond) {
+  controls_.setStorageRate(bytesPerSecond);
+}
+
 std::vector<RecordedRequest> Server::requests() const {
   return controls_.requests();
 }

@@ -56,6 +56,9 @@ class Server {
   void scriptReply(const std::string& key, ScriptedReply reply);
   // Holds every reply for `key` (action name or path) this long; zero removes the delay.
   void setDelay(const std::string& key, std::chrono::milliseconds delay);
+  // Storage takes and sends file bodies at most this many bytes a second (a slow connection
+  // to the storage); zero lifts the limit.
+  void setStorageRate(int64_t bytesPerSecond);
   // Every request that reached a handler, in the order they arrived.
   std::vector<RecordedRequest> requests() const;
   // The action calls of one action, in order.

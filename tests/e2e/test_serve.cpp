@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <regex>
@@ -54,26 +55,20 @@ class McpSession {
 
   // The answer carrying `id`; lines for other ids are kept for later.
   json await(const json& id) {
-    auto deadline = std::chrono::steady_clock::now() + kAnswerTime;
-    while (true) {
-      for (auto it = unclaimed_.begin(); it != unclaimed_.end(); ++it) {
-        if ((*it)["id"] == id) {
-          json answer = *it;
-          unclaimed_.erase(it);
-          return answer;
-        }
-      }
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      auto line = left.count() > 0 ? child_.readLine(left) : std::nullopt;
-      if (!line) {
-        ADD_FAILURE() << "no answer for id " << id.dump() << "\nstderr:\n" << child_.errorText();
-        return json();
-      }
-      json parsed = json::parse(*line, nullptr, false);
-      EXPECT_FALSE(parsed.is_discarded()) << "not a protocol line on stdout: " << *line;
-      unclaimed_.push_back(parsed);
+    auto found = awaitLine([&id](const json& line) { return line.value("id", json()) == id; });
+    if (!found) {
+      ADD_FAILURE() << "no answer for id " << id.dump() << "\nstderr:\n" << child_.errorText();
+      return json();
     }
+    json answer = **found;
+    unclaimed_.erase(*found);
+    return answer;
+  }
+
+  // Reads until a line that `wanted` accepts has arrived (it stays unclaimed); false when none
+  // comes in time.
+  bool awaitSeen(const std::function<bool(const json&)>& wanted) {
+    return awaitLine(wanted).has_value();
   }
 
   json request(const json& id, const std::string& method, const json& params = nullptr) {
@@ -100,6 +95,27 @@ class McpSession {
   const std::vector<json>& unclaimed() const { return unclaimed_; }
 
  private:
+  std::optional<std::vector<json>::iterator> awaitLine(
+      const std::function<bool(const json&)>& wanted) {
+    auto deadline = std::chrono::steady_clock::now() + kAnswerTime;
+    while (true) {
+      for (auto it = unclaimed_.begin(); it != unclaimed_.end(); ++it) {
+        if (wanted(*it)) {
+          return it;
+        }
+      }
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      auto line = left.count() > 0 ? child_.readLine(left) : std::nullopt;
+      if (!line) {
+        return std::nullopt;
+      }
+      json parsed = json::parse(*line, nullptr, false);
+      EXPECT_FALSE(parsed.is_discarded()) << "not a protocol line on stdout: " << *line;
+      unclaimed_.push_back(parsed);
+    }
+  }
+
   e2e::PipedChild child_;
   std::vector<json> unclaimed_;
 };
@@ -899,6 +915,93 @@ TEST_F(ServeTest, ConcurrentDownloadsOfOneFileStayWhole) {
   std::string target = (fs::path(tmpDir()) / fmt::format("task-{}-big.bin", task)).string();
   EXPECT_TRUE(testfiles::readFile(target) == content);
   EXPECT_EQ(std::distance(fs::directory_iterator(tmpDir()), fs::directory_iterator()), 1);
+}
+
+// --- Long transfers: progress and cancellation ---
+
+// The progress notifications among `lines` that carry `token`.
+std::vector<json> progressFor(const std::vector<json>& lines, const json& token, size_t from = 0) {
+  std::vector<json> found;
+  for (size_t i = from; i < lines.size(); ++i) {
+    const json& line = lines[i];
+    if (line.value("method", "") == "notifications/progress" &&
+        line.value("params", json::object()).value("progressToken", json()) == token) {
+      found.push_back(line["params"]);
+    }
+  }
+  return found;
+}
+
+TEST_F(ServeTest, TransfersReportGrowingProgressBeforeTheirAnswerToAClientThatAsks) {
+  std::string task = addTask({{"title", "Slow files"}});
+  const int64_t size = 2 << 20;
+  const std::string path = writeFile("slow.bin", std::string(size, 's'));
+  server().setStorageRate(2 << 20);  // about a second each way
+  McpSession& s = session();
+  // Calls the tool with `id` as its progress token; its progress reports.
+  auto watched = [&](const json& id, const std::string& tool, const json& arguments) {
+    s.sendRequest(id, "tools/call",
+                  {{"name", tool}, {"arguments", arguments}, {"_meta", {{"progressToken", id}}}});
+    Answer a = answerOf(s.await(id));
+    EXPECT_FALSE(a.isError) << a.text;
+    const size_t answeredAt = s.unclaimed().size();
+    EXPECT_EQ(s.request(id.dump() + "-ping", "ping")["result"], json::object());
+    EXPECT_TRUE(progressFor(s.unclaimed(), id, answeredAt).empty()) << "nothing once answered";
+    return progressFor(s.unclaimed(), id);
+  };
+  auto check = [&](const std::vector<json>& reports, const std::string& last) {
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_LE(reports.size(), 12u) << "a few a second at most";
+    for (size_t i = 0; i < reports.size(); ++i) {
+      EXPECT_EQ(reports[i]["total"], size) << reports[i];
+      EXPECT_TRUE(reports[i]["message"].is_string()) << reports[i];
+      if (i > 0) {
+        EXPECT_GT(reports[i]["progress"], reports[i - 1]["progress"]) << reports[i];
+      }
+    }
+    EXPECT_EQ(reports.back()["progress"], size);
+    EXPECT_EQ(reports.back()["message"], last);
+  };
+  check(watched("up", "upload_file", {{"task_id", task}, {"file_path", path}}),
+        "Uploaded 2.0 MB of 2.0 MB");
+  auto confirmed = server().actionCalls("file.confirm");
+  ASSERT_EQ(confirmed.size(), 1u);
+  check(watched(7, "download_file", {{"task_id", task}, {"file_id", confirmed[0].data["file_id"]}}),
+        "Downloaded 2.0 MB of 2.0 MB");
+
+  // Without a token: no notification.
+  server().setStorageRate(0);
+  const size_t before = s.unclaimed().size();
+  EXPECT_FALSE(call("upload_file", {{"task_id", task}, {"file_path", path}}).isError);
+  for (size_t i = before; i < s.unclaimed().size(); ++i) {
+    EXPECT_NE(s.unclaimed()[i].value("method", ""), "notifications/progress") << s.unclaimed()[i];
+  }
+}
+
+TEST_F(ServeTest, ACancelledDownloadIsNeverAnsweredLeavesNoFileAndServingGoesOn) {
+  std::string task = addTask({{"title", "Cancelled"}});
+  std::string fileId = upload(task, writeFile("big.bin", std::string(3 << 20, 'c')));
+  server().setStorageRate(1 << 20);  // three seconds, unless cancelled
+  McpSession& s = session();
+  s.sendRequest(201, "tools/call",
+                {{"name", "download_file"},
+                 {"arguments", {{"task_id", task}, {"file_id", fileId}}},
+                 {"_meta", {{"progressToken", "dl"}}}});
+  // Once the bytes are moving, the client gives up on the call.
+  ASSERT_TRUE(s.awaitSeen([](const json& line) {
+    return !progressFor(std::vector<json>{line}, "dl").empty();
+  })) << s.child().errorText();
+  s.send({{"jsonrpc", "2.0"},
+          {"method", "notifications/cancelled"},
+          {"params", {{"requestId", 201}, {"reason", "user gave up"}}}});
+  EXPECT_EQ(call("list_files", {{"task_id", task}}).text.find(fileId), 0u);
+  // The end of input waits for every call still running: the cancelled one has ended too.
+  EXPECT_EQ(s.finish(), 0) << s.child().errorText();
+  for (const json& line : s.unclaimed()) {
+    EXPECT_NE(line.value("id", json()), 201) << line;
+  }
+  EXPECT_TRUE(fs::is_empty(tmpDir())) << "a partial or complete download was left";
+  session_.reset();
 }
 
 // --- Concurrency ---

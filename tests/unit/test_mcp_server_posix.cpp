@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -493,6 +494,113 @@ TEST(McpServer, ReportsAReadFailure) {
   auto error = echoServer().serve(dir, out);
   close(dir);
   EXPECT_EQ(error, "reading input: Is a directory");
+}
+
+// --- Progress and cancellation ---
+
+std::string cancel(const json& id) {
+  return json({{"jsonrpc", "2.0"},
+               {"method", "notifications/cancelled"},
+               {"params", {{"requestId", id}, {"reason", "user"}}}})
+             .dump() +
+         "\n";
+}
+
+std::string callWithToken(const json& id, const std::string& tool, const json& token) {
+  return request(id, "tools/call", {{"name", tool}, {"_meta", {{"progressToken", token}}}});
+}
+
+json progressOf(const json& token, double progress, std::optional<double> total,
+                const std::string& message) {
+  json params = {{"progressToken", token}, {"progress", progress}, {"message", message}};
+  if (total) {
+    params["total"] = *total;
+  }
+  return mcp::notification("notifications/progress", params);
+}
+
+TEST(McpServer, ProgressGoesOutUnderTheRequestsTokenBeforeTheAnswerAndOnlyWhenAskedFor) {
+  mcp::Server server("s", "1", {.workers = 1});
+  server.addTool({"steps", "d"}, [](const json&, const mcp::CallContext& call) {
+    call.progress(1, 2, "half");
+    call.progress(2, std::nullopt, "all");
+    return mcp::textResult(call.wantsProgress() ? "watched" : "unwatched");
+  });
+  Served served =
+      serve(server, callWithToken(1, "steps", "tok") + callWithToken(2, "steps", 7) +
+                        call(3, "steps") + callWithToken(4, "steps", json({{"not", "a token"}})));
+  EXPECT_EQ(
+      served.answers,
+      (std::vector<json>{progressOf("tok", 1, 2, "half"), progressOf("tok", 2, {}, "all"),
+                         mcp::resultResponse(1, textResult("watched")), progressOf(7, 1, 2, "half"),
+                         progressOf(7, 2, {}, "all"), mcp::resultResponse(2, textResult("watched")),
+                         mcp::resultResponse(3, textResult("unwatched")),
+                         mcp::resultResponse(4, textResult("unwatched"))}));
+}
+
+TEST(McpServer, ACancelledCallStopsIsNeverAnsweredAndServingGoesOn) {
+  RecordingBuf answers;
+  std::ostream out(&answers);
+  mcp::Server server("s", "1", {.workers = 2});
+  std::atomic<bool> sawCancel{false};
+  // Runs until it is cancelled, as a long transfer would.
+  server.addTool({"transfer", "d"}, [&sawCancel](const json&, const mcp::CallContext& call) {
+    call.progress(1, 10, "started");
+    for (int i = 0; i < 1000 && !call.cancelled(); ++i) {
+      std::this_thread::sleep_for(10ms);
+    }
+    sawCancel = call.cancelled();
+    call.progress(2, 10, "after the cancellation");
+    return mcp::textResult("stopped");
+  });
+  server.addTool({"quick", "d"}, [](const json&) { return mcp::textResult("quick"); });
+  Pipe in;
+  std::optional<std::string> error;
+  std::thread serving([&] { error = server.serve(in.readFd(), out); });
+  in.write(callWithToken("t", "transfer", "tok"));
+  ASSERT_TRUE(answers.waitFor("started", 10s));
+  // An unknown request, a cancelled one and a finished one.
+  in.write(cancel(99) + cancel("t") + call(2, "quick"));
+  ASSERT_TRUE(answers.waitFor(R"("id":2)", 10s));
+  in.write(cancel(2) + call(3, "quick"));
+  in.closeWrite();
+  serving.join();
+  EXPECT_EQ(error, std::nullopt);
+  EXPECT_TRUE(sawCancel);
+  EXPECT_EQ(parseLines(answers.text()),
+            (std::vector<json>{progressOf("tok", 1, 10, "started"),
+                               mcp::resultResponse(2, textResult("quick")),
+                               mcp::resultResponse(3, textResult("quick"))}));
+}
+
+TEST(McpServer, ACancelledCallThatHasNotBegunNeverRuns) {
+  static auto* gate = new Gate;
+  RecordingBuf answers;
+  std::ostream out(&answers);
+  mcp::Server server("s", "1", {.workers = 1});
+  addHangingTool(server, gate);
+  std::atomic<int> runs{0};
+  server.addTool({"counted", "d"}, [&runs](const json&) {
+    ++runs;
+    return mcp::textResult("ran");
+  });
+  Pipe in;
+  std::optional<std::string> error;
+  std::thread serving([&] { error = server.serve(in.readFd(), out); });
+  // The one worker is busy with the first call while the second waits and is cancelled; the
+  // ping's answer shows the cancellation has been read.
+  in.write(call(1, "hang") + call(2, "counted") + cancel(2) + request("p", "ping"));
+  ASSERT_TRUE(answers.waitFor(R"("id":"p")", 10s));
+  gate->open();
+  in.write(call(3, "counted"));
+  in.closeWrite();
+  serving.join();
+  EXPECT_EQ(error, std::nullopt);
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(parseLines(answers.text()),
+            (std::vector<json>{mcp::resultResponse("p", json::object()),
+                               mcp::resultResponse(1, textResult("late")),
+                               mcp::resultResponse(3, textResult("ran"))}));
 }
 
 }  // namespace

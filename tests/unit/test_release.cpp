@@ -31,32 +31,6 @@ TEST(CompareVersions, OrdersDotSeparatedNumbers) {
   }
 }
 
-TEST(ProgressLine, DrawsThirtyCellsSizesAndPercent) {
-  struct Case {
-    int64_t received;
-    int64_t total;
-    std::string want;
-  };
-  auto bar = [](int filled) {
-    std::string s;
-    for (int i = 0; i < 30; ++i) {
-      s += i < filled ? "█" : "░";
-    }
-    return s;
-  };
-  const Case cases[] = {
-      {1048576, 2097152, "\r  " + bar(15) + " 1.0/2.0 MB (50%)"},
-      {0, 2097152, "\r  " + bar(0) + " 0.0/2.0 MB (0%)"},
-      {2097152, 2097152, "\r  " + bar(30) + " 2.0/2.0 MB (100%)"},
-      {1, 8, "\r  " + bar(3) + " 0.0/0.0 MB (12%)"},
-      {3, 8, "\r  " + bar(11) + " 0.0/0.0 MB (38%)"},
-      {5767168, 10485760, "\r  " + bar(16) + " 5.5/10.0 MB (55%)"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(cmd::progressLine(c.received, c.total), c.want) << c.received << "/" << c.total;
-  }
-}
-
 // A release larger than any build is refused, whether its reply declares it or it just
 // keeps coming.
 TEST(ReleaseSize, RefusedBeyondTheLimitDeclaredOrReceived) {

@@ -11,6 +11,7 @@
 
 #include "cli/internal/api/actions.h"
 #include "cli/internal/cmd/cmd.h"
+#include "cli/internal/cmd/transferprogress.h"
 #include "cli/internal/mediatype/mediatype.h"
 #include "cli/internal/net/http.h"
 #include "cli/internal/platform/fs.h"
@@ -32,9 +33,9 @@ constexpr std::chrono::seconds kUploadTimeLimit{300};
 
 // The body of the PUT: the open file from its start, exactly `size` bytes.
 net::BodySource fileSource(platform::InputFile& file, const std::string& path, int64_t size,
-                           platform::FsError* readError) {
+                           platform::FsError* readError, const TransferWatch& watch) {
   auto left = std::make_shared<int64_t>(size);
-  return [&file, path, left, readError](char* buf, size_t room) -> long {
+  return [&file, path, size, left, readError, &watch](char* buf, size_t room) -> long {
     size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(room), *left));
     if (want == 0) {
       return 0;
@@ -46,6 +47,9 @@ net::BodySource fileSource(platform::InputFile& file, const std::string& path, i
     }
     if (n > 0) {
       *left -= n;
+      if (watch.moved) {
+        watch.moved(size - *left, size);
+      }
     }
     return n;
   };
@@ -53,16 +57,21 @@ net::BodySource fileSource(platform::InputFile& file, const std::string& path, i
 
 // Sends the file's bytes to the ticket's URL.
 Error putFile(const net::Transport& storage, const std::string& url, const std::string& contentType,
-              platform::InputFile& file, const std::string& path, int64_t size) {
+              platform::InputFile& file, const std::string& path, int64_t size,
+              const TransferWatch& watch) {
   platform::FsError readError;
   net::Request req;
   req.method = "PUT";
   req.url = url;
   req.headers = {{"Content-Type", contentType}};
-  req.source = fileSource(file, path, size, &readError);
+  req.source = fileSource(file, path, size, &readError, watch);
   req.sourceLength = size;
   req.timeout = kUploadTimeLimit;
+  req.cancelled = watch.cancelled;
   net::Response resp = storage.send(req);
+  if (watch.ended) {
+    watch.ended();
+  }
   if (resp.failure == net::Failure::Prepare) {
     return "failed to create upload request: " + resp.errorText;
   }
@@ -154,7 +163,8 @@ Error attachGet(const Deps& deps, const api::Client& client, const std::string& 
     }
     target = *name;
   }
-  Download download = downloadFile(*deps.transport(), url, target, 0666);
+  Download download =
+      downloadFile(*deps.transport(), url, target, 0666, {}, terminalProgress(deps));
   if (download.error) {
     return download.error;
   }
@@ -188,14 +198,16 @@ Error runAttach(const Deps& deps, command::Command& c, const std::vector<std::st
   if (args.size() < 2) {
     fail("Usage: task attach <task_id> <file_path>");
   }
-  return attachUpload(client, *deps.transport(), taskId, args[1], deps.out);
+  return attachUpload(client, *deps.transport(), taskId, args[1], deps.out, {},
+                      terminalProgress(deps));
 }
 
 }  // namespace
 
 std::optional<std::string> attachUpload(const api::Client& client, const net::Transport& storage,
                                         const std::string& taskId, const std::string& path,
-                                        std::ostream& console, const UploadPolicy& policy) {
+                                        std::ostream& console, const UploadPolicy& policy,
+                                        const TransferWatch& watch) {
   if (policy.localFilesOnly && platform::leavesLocalFiles(path)) {
     return "cannot upload from a network or device path";
   }
@@ -236,8 +248,12 @@ std::optional<std::string> attachUpload(const api::Client& client, const net::Tr
   if (uploadURL.empty()) {
     return "no upload URL returned";
   }
-  if (Error err = putFile(storage, uploadURL, contentType, file, path, size)) {
+  if (Error err = putFile(storage, uploadURL, contentType, file, path, size, watch)) {
     return err;
+  }
+  // Whoever cancelled wants no attachment: the stored bytes stay unconfirmed.
+  if (watch.cancelled && watch.cancelled()) {
+    return "upload cancelled";
   }
   auto confirmed = client.Call(api::actions::kFileConfirm, {{"task_id", taskId},
                                                             {"file_id", fileId},
@@ -267,7 +283,8 @@ std::string formatBytes(int64_t n) {
 }
 
 Download downloadFile(const net::Transport& storage, const std::string& url,
-                      const std::string& target, unsigned mode, const DownloadLimits& limits) {
+                      const std::string& target, unsigned mode, const DownloadLimits& limits,
+                      const TransferWatch& watch) {
   Download result;
   // The target is created only once the storage has answered 200, so a refused or unreachable
   // URL is reported as such whatever the target is.
@@ -303,7 +320,12 @@ Download downloadFile(const net::Transport& storage, const std::string& url,
     result.bytes += static_cast<int64_t>(size);
     return !writeError;
   };
+  req.progress = watch.moved;
+  req.cancelled = watch.cancelled;
   net::Response resp = storage.send(req);
+  if (watch.ended) {
+    watch.ended();
+  }
   if (resp.status != 0 && resp.status != 200) {
     result.error = fmt::format("download failed (HTTP {})", resp.status);
   } else if (createError) {

@@ -1,8 +1,10 @@
 #include "cli/internal/cmd/deps.h"
 
+#include <cstdio>
 #include <ctime>
 #include <iostream>
 
+#include "cli/internal/platform/terminal.h"
 #include "cli/internal/ui/styles.h"
 
 namespace cmd {
@@ -16,7 +18,8 @@ Deps realDeps() {
               ui::termWidth,
               std::cin,
               std::cout,
-              std::cerr};
+              std::cerr,
+              [] { return platform::isTerminal(fileno(stdout)); }};
 }
 
 void reportingFailure(const Deps& deps, const std::function<void()>& step) {

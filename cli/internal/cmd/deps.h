@@ -30,6 +30,8 @@ struct Deps {
   std::istream& in;                        // answers to prompts
   std::ostream& out;
   std::ostream& err;
+  // Whether `out` is a terminal, where lines redrawn in place make sense.
+  std::function<bool()> outIsTerminal = [] { return false; };
 };
 
 // The build's endpoint over the platform transport, the configuration file, the system clock,

@@ -8,6 +8,7 @@
 #include "cli/internal/api/client.h"
 #include "cli/internal/cmd/attach.h"
 #include "cli/internal/cmd/cmd.h"
+#include "cli/internal/cmd/transferprogress.h"
 #include "cli/internal/platform/inputfile.h"
 #include "cli/internal/platform/localtime.h"
 #include "cli/internal/platform/paths.h"
@@ -124,7 +125,8 @@ Error runScreenshot(const Deps& deps, command::Command& c, const std::vector<std
   if (!isNonEmptyFile(target)) {
     return "screenshot was cancelled or empty";
   }
-  return attachUpload(deps.newClient(), *deps.transport(), args[0], target, deps.out);
+  return attachUpload(deps.newClient(), *deps.transport(), args[0], target, deps.out, {},
+                      terminalProgress(deps));
 }
 
 }  // namespace

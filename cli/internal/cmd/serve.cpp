@@ -21,7 +21,7 @@ std::optional<std::string> runMCPServer(const Deps& deps) {
            mcpUploadFile(deps),     mcpGetFileURL(deps),   mcpDownloadFile(deps),
            mcpDeleteFile(deps),
        }) {
-    server.addTool(entry.tool, entry.handler);
+    server.addTool(entry.tool, entry.run);
   }
   return mcp::serveStdio(server);
 }

@@ -4,6 +4,7 @@
 #include "cli/internal/cmd/release/selfupdate.h"
 #include "cli/internal/config/config.h"
 #include "cli/internal/text/sanitize.h"
+#include "cli/internal/ui/progress.h"
 #include "cli/internal/ui/styles.h"
 #include "cli/internal/versions/versions.h"
 
@@ -25,7 +26,7 @@ class UpdateReport final : public UpdateObserver {
   }
   void downloadProgress(int64_t received, int64_t total) override {
     if (total > 0) {
-      deps_.out << progressLine(received, total) << std::flush;
+      deps_.out << ui::progressLine(received, total) << std::flush;
     }
   }
   void downloadEnded() override { deps_.out << "\n" << std::flush; }

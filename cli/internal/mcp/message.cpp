@@ -86,4 +86,8 @@ json errorResponse(const json& id, int code, std::string_view message) {
           {"error", {{"code", code}, {"message", std::string(message)}}}};
 }
 
+json notification(std::string_view method, json params) {
+  return {{"jsonrpc", "2.0"}, {"method", std::string(method)}, {"params", std::move(params)}};
+}
+
 }  // namespace mcp

@@ -39,5 +39,6 @@ Message readMessage(std::string_view line);
 
 json resultResponse(const json& id, json result);
 json errorResponse(const json& id, int code, std::string_view message);
+json notification(std::string_view method, json params);
 
 }  // namespace mcp

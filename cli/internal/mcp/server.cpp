@@ -1,6 +1,7 @@
 #include "cli/internal/mcp/server.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -91,6 +92,90 @@ class Outbox {
   int pending_ = 0;
 };
 
+// The tool calls under way, by request id, so that a client can cancel one. Jointly owned by
+// the session and the calls, like the outbox.
+class Calls {
+ public:
+  struct State {
+    std::atomic<bool> cancelled{false};
+  };
+
+  std::shared_ptr<State> start(const json& id) {
+    auto state = std::make_shared<State>();
+    std::lock_guard lock(mutex_);
+    running_[id.dump()] = state;
+    return state;
+  }
+
+  // A cancelled call gets no answer; one not yet begun does not begin.
+  void cancel(const json& id) {
+    std::lock_guard lock(mutex_);
+    if (auto it = running_.find(id.dump()); it != running_.end()) {
+      it->second->cancelled = true;
+    }
+  }
+
+  // Sends the answer unless the call was cancelled: under the lock, so that a cancellation
+  // either comes first or finds the call finished.
+  void finish(const json& id, const std::shared_ptr<State>& state, Outbox& outbox,
+              const json& answer) {
+    std::lock_guard lock(mutex_);
+    if (auto it = running_.find(id.dump()); it != running_.end() && it->second == state) {
+      running_.erase(it);
+    }
+    if (!state->cancelled) {
+      outbox.send(answer);
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, std::shared_ptr<State>> running_;
+};
+
+// One call's context: progress goes to the client under the request's token, while the call
+// is not cancelled.
+class RunningCall final : public CallContext {
+ public:
+  RunningCall(std::shared_ptr<Outbox> outbox, json token, std::shared_ptr<Calls::State> state)
+      : outbox_(std::move(outbox)), token_(std::move(token)), state_(std::move(state)) {}
+
+  bool wantsProgress() const override { return !token_.is_null(); }
+  void progress(double progress, std::optional<double> total,
+                const std::string& message) const override {
+    if (token_.is_null() || cancelled()) {
+      return;
+    }
+    json params = {{"progressToken", token_}, {"progress", progress}};
+    if (total) {
+      params["total"] = *total;
+    }
+    if (!message.empty()) {
+      params["message"] = message;
+    }
+    outbox_->send(notification("notifications/progress", std::move(params)));
+  }
+  bool cancelled() const override { return state_->cancelled; }
+
+ private:
+  std::shared_ptr<Outbox> outbox_;
+  json token_;
+  std::shared_ptr<Calls::State> state_;
+};
+
+// The request's progress token: a text or an integer under `_meta`; null when there is none.
+json progressToken(const json& params) {
+  auto meta = params.find("_meta");
+  if (meta == params.end() || !meta->is_object()) {
+    return json();
+  }
+  auto token = meta->find("progressToken");
+  if (token == meta->end() || !(token->is_string() || token->is_number_integer())) {
+    return json();
+  }
+  return *token;
+}
+
 bool blank(std::string_view line) {
   return line.find_first_not_of(" \t\r") == line.npos;
 }
@@ -108,9 +193,9 @@ std::optional<std::string_view> askedRevision(const json& params) {
                             : std::string_view();
 }
 
-json runHandler(const Handler& handler, const json& arguments) {
+json runHandler(const CallHandler& handler, const json& arguments, const CallContext& call) {
   try {
-    return resultJSON(handler(arguments));
+    return resultJSON(handler(arguments, call));
   } catch (const std::exception& e) {
     return resultJSON(errorResult(fmt::format("internal error: {}", e.what())));
   } catch (...) {
@@ -194,6 +279,8 @@ class Server::Session {
         outbox_->send(message.rejection);
         break;
       case Message::Kind::Notification:
+        handleNotification(message);
+        break;
       case Message::Kind::Response:
         break;
     }
@@ -213,6 +300,18 @@ class Server::Session {
       reject(request, InvalidParams, "Invalid params: params must be an object");
     } else {
       (this->*method->second)(request);
+    }
+  }
+
+  // Of the client's notifications only a cancellation asks for something; one naming no call
+  // under way (unknown, or already answered) changes nothing.
+  void handleNotification(const Message& message) {
+    if (message.method != "notifications/cancelled" || !message.params.is_object()) {
+      return;
+    }
+    auto id = message.params.find("requestId");
+    if (id != message.params.end() && (id->is_string() || id->is_number_integer())) {
+      calls_->cancel(*id);
     }
   }
 
@@ -243,9 +342,15 @@ class Server::Session {
     json received = arguments == params.end() ? json() : std::move(*arguments);
     // The job owns what it uses: it may outlive the session (see `abandon`).
     outbox_->callPending();
-    pool_.submit([outbox = outbox_, handler = tool->second.handler, id = request.id,
-                  received = std::move(received)] {
-      outbox->send(resultResponse(id, runHandler(handler, received)));
+    auto state = calls_->start(request.id);
+    pool_.submit([outbox = outbox_, calls = calls_, state, handler = tool->second.handler,
+                  id = request.id, token = progressToken(params), received = std::move(received)] {
+      json answer;  // none for a call cancelled before it began
+      if (!state->cancelled) {
+        RunningCall call(outbox, token, state);
+        answer = resultResponse(id, runHandler(handler, received, call));
+      }
+      calls->finish(id, state, *outbox, answer);
       outbox->callEnded();
     });
   }
@@ -256,6 +361,7 @@ class Server::Session {
 
   const Server& server_;
   std::shared_ptr<Outbox> outbox_;
+  std::shared_ptr<Calls> calls_ = std::make_shared<Calls>();
   LineSplitter splitter_;
   WorkerPool pool_;
 };
@@ -264,6 +370,13 @@ Server::Server(std::string name, std::string version, ServerOptions options)
     : name_(std::move(name)), version_(std::move(version)), options_(options) {}
 
 void Server::addTool(Tool tool, Handler handler) {
+  addTool(std::move(tool),
+          [handler = std::move(handler)](const json& arguments, const CallContext&) {
+            return handler(arguments);
+          });
+}
+
+void Server::addTool(Tool tool, CallHandler handler) {
   std::string name = tool.name;
   tools_.insert_or_assign(std::move(name), Registered{std::move(tool), std::move(handler)});
 }

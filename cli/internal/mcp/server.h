@@ -12,7 +12,8 @@
 #include "cli/internal/mcp/tool.h"
 
 // An MCP server over newline-delimited JSON-RPC: the `initialize` handshake, `ping`,
-// `tools/list` and `tools/call`. Knows nothing about what the tools do.
+// `tools/list` and `tools/call`, with the progress of calls whose request carries a progress
+// token, and the cancellation of calls. Knows nothing about what the tools do.
 namespace mcp {
 
 using json = nlohmann::json;
@@ -33,6 +34,7 @@ class Server {
   // Registers a tool; a later one of the same name replaces it. Tools are registered before
   // serving begins.
   void addTool(Tool tool, Handler handler);
+  void addTool(Tool tool, CallHandler handler);
 
   // Answers the requests read from `inFd` on `out` until
   // - the end of input: nullopt, once every call in progress has been answered;
@@ -50,7 +52,7 @@ class Server {
  private:
   struct Registered {
     Tool tool;
-    Handler handler;
+    CallHandler handler;
   };
   class Session;
 

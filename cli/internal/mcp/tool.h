@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,5 +68,22 @@ json resultJSON(const CallResult& result);
 // Runs one call. `arguments` is the request's value as received: null when it was left out,
 // possibly not an object. May run on several threads at once.
 using Handler = std::function<CallResult(const json& arguments)>;
+
+// What a running call may learn and say besides its result: whether its client asked to hear
+// how far it has got, and whether the client has cancelled it (its answer is then never
+// sent, so whatever can stop early should). This base is a call that nobody watches.
+class CallContext {
+ public:
+  virtual ~CallContext() = default;
+  virtual bool wantsProgress() const { return false; }
+  // `progress` grows from one report to the next; `total` when it is known. Reports made once
+  // the call is cancelled are not sent.
+  virtual void progress(double /*progress*/, std::optional<double> /*total*/,
+                        const std::string& /*message*/) const {}
+  virtual bool cancelled() const { return false; }
+};
+
+// A handler that is handed its call's context.
+using CallHandler = std::function<CallResult(const json& arguments, const CallContext& call)>;
 
 }  // namespace mcp

@@ -43,6 +43,9 @@ struct Request {
   int64_t sourceLength = -1;
   BodySink sink;  // streamed reply body; otherwise it is kept in Response::body
   Progress progress;
+  // Polled while the exchange runs (after each piece, and about once a second while nothing
+  // moves, where the platform allows): true ends it with Aborted.
+  std::function<bool()> cancelled;
   std::chrono::milliseconds timeout{30000};  // total limit for the whole exchange; 0 = none
   // Limit for making the connection (TCP connect and TLS handshake); 0 = only `timeout` bounds
   // it. Fails with NoReply.
@@ -58,7 +61,7 @@ enum class Failure {
   Prepare,   // the request could not be built
   NoReply,   // no reply arrived: connection, TLS, or time limit before the status line
   ReadBody,  // the status arrived but the body could not be read (time limit included)
-  Aborted,   // the source or sink asked to stop
+  Aborted,   // the source or sink asked to stop, or the request was cancelled
 };
 
 struct Response {

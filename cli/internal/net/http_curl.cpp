@@ -159,8 +159,17 @@ int refuseRewind(void*, curl_off_t, int) {
   return CURL_SEEKFUNC_CANTSEEK;
 }
 
+// Called after each piece and about once a second: ends a cancelled exchange, and one where
+// nothing moved for the stall limit.
 int watchStall(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
   auto& ex = *static_cast<Exchange*>(user);
+  if (ex.req.cancelled && ex.req.cancelled()) {
+    ex.aborted = true;
+    return 1;
+  }
+  if (ex.req.stallTimeout.count() <= 0) {
+    return 0;
+  }
   const Clock::time_point now = Clock::now();
   if (dlnow + ulnow != ex.moved) {
     ex.moved = dlnow + ulnow;
@@ -258,7 +267,7 @@ bool setLimits(CURL* easy, Exchange& ex) {
   bool ok = set(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(req.timeout.count())) == CURLE_OK &&
             set(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(req.connectTimeout.count())) ==
                 CURLE_OK;
-  if (ok && req.stallTimeout.count() > 0) {
+  if (ok && (req.stallTimeout.count() > 0 || req.cancelled)) {
     ok = set(easy, CURLOPT_XFERINFOFUNCTION, watchStall) == CURLE_OK &&
          set(easy, CURLOPT_XFERINFODATA, &ex) == CURLE_OK &&
          set(easy, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;

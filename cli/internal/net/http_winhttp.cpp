@@ -244,9 +244,14 @@ void CALLBACK onStatus(HINTERNET request, DWORD_PTR context, DWORD status, void*
   }
 }
 
-// Before each call that may block, the time its limit leaves becomes every limit WinHTTP has
-// (under wine, closing the handle from another thread does not wake a blocked call).
+// Before each call that may block, a cancelled request ends, and the time its limit leaves
+// becomes every limit WinHTTP has (under wine, closing the handle from another thread does
+// not wake a blocked call).
 bool limitStep(HINTERNET request, Exchange& ex) {
+  if (ex.req.cancelled && ex.req.cancelled()) {
+    ex.aborted = true;
+    return false;
+  }
   const Step step = nextStep(ex);
   ex.stepLimit = step.limit;
   if (step.limit == Limit::None) {

@@ -1,6 +1,7 @@
 #include "tests/e2e/support/attachments.h"
 
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "tests/e2e/support/https.h"
@@ -62,6 +63,36 @@ std::string storedContent(const std::string& apiKey, const std::string& taskId,
   get.method = "GET";
   get.url = link.value("url", "");
   return httpsRequest(get).body;
+}
+
+TerminalTransfer splitTerminalTransfer(const std::string& out, const std::string& before) {
+  TerminalTransfer split;
+  if (!out.starts_with(before) || out.compare(before.size(), 1, "\r") != 0) {
+    return split;
+  }
+  const size_t end = out.find('\n', before.size());
+  if (end == std::string::npos) {
+    return split;
+  }
+  std::string line = out.substr(before.size() + 1, end - before.size() - 1);
+  for (size_t from = 0;;) {
+    size_t next = line.find('\r', from);
+    split.drawings.push_back(line.substr(from, next - from));
+    if (next == std::string::npos) {
+      break;
+    }
+    from = next + 1;
+  }
+  split.after = out.substr(end + 1);
+  split.shaped = true;
+  return split;
+}
+
+bool isTransferDrawing(const std::string& drawing, const std::string& total) {
+  static const std::regex shape(
+      R"(  (?:█|░){30} (\d+\.\d)/(\d+\.\d) MB \(\d+%\) +\d+\.\d MB/s +(?:--:--|\d+:\d\d(?::\d\d)?) left)");
+  std::smatch m;
+  return std::regex_match(drawing, m, shape) && m[2] == total;
 }
 
 }  // namespace e2e

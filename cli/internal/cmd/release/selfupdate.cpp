@@ -1,7 +1,5 @@
 #include "cli/internal/cmd/release/selfupdate.h"
 
-#include <algorithm>
-#include <cmath>
 #include <filesystem>
 
 #include <fmt/format.h>
@@ -24,8 +22,6 @@ namespace {
 constexpr std::chrono::seconds kManifestLimit{10};
 constexpr std::chrono::seconds kSelfUpdateDownloadLimit{120};
 constexpr unsigned kExecutableMode = 0755;
-constexpr int kBarCells = 30;
-constexpr double kBytesPerMB = 1048576;
 
 UpdateOutcome failed(UpdateStep step, std::string cause = "") {
   return {"", UpdateFailure{step, std::move(cause)}};
@@ -247,18 +243,6 @@ std::string selfUpdateError(const UpdateFailure& failure) {
     default:
       return failure.cause;
   }
-}
-
-std::string progressLine(int64_t received, int64_t total) {
-  const double percent = static_cast<double>(received) / static_cast<double>(total) * 100;
-  const int filled =
-      std::clamp(static_cast<int>(std::floor(percent / 100 * kBarCells)), 0, kBarCells);
-  std::string bar;
-  for (int cell = 0; cell < kBarCells; ++cell) {
-    bar += cell < filled ? "█" : "░";
-  }
-  return fmt::format("\r  {} {:.1f}/{:.1f} MB ({:.0f}%)", bar, received / kBytesPerMB,
-                     total / kBytesPerMB, percent);
 }
 
 SelfUpdateResult selfUpdate(const Deps& deps) {

@@ -69,10 +69,6 @@ std::string updateCommandMessage(const UpdateFailure& failure);
 // A failure as selfUpdate returns it.
 std::string selfUpdateError(const UpdateFailure& failure);
 
-// The download's progress line for `received` of `total` bytes (total > 0): a carriage
-// return, a bar of 30 cells, the sizes in MB and the percentage.
-std::string progressLine(int64_t received, int64_t total);
-
 // Installs the newest release silently. On success `message` is the "Auto-updated: ..." line
 // (empty when there was nothing to do); otherwise `error` says what failed.
 struct SelfUpdateResult {

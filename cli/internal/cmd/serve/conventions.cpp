@@ -37,13 +37,23 @@ int ToolArgs::copyTexts(const std::vector<std::string>& names, json& data) const
 }
 
 MCPTool checkedTool(mcp::Tool tool, CheckedRun run, const std::string& missingMessage) {
+  return checkedCall(
+      std::move(tool),
+      [run = std::move(run)](const auto& required, const ToolArgs& args, const mcp::CallContext&) {
+        return run(required, args);
+      },
+      missingMessage);
+}
+
+MCPTool checkedCall(mcp::Tool tool, CheckedCall run, const std::string& missingMessage) {
   std::vector<std::string> required;
   for (const auto& p : tool.parameters) {
     if (p.isRequired) {
       required.push_back(p.name);
     }
   }
-  return {std::move(tool), [required, missingMessage, run = std::move(run)](const json& arguments) {
+  return {std::move(tool), [required, missingMessage, run = std::move(run)](
+                               const json& arguments, const mcp::CallContext& call) {
             ToolArgs args(arguments);
             std::vector<std::string> values;
             for (const auto& name : required) {
@@ -54,7 +64,7 @@ MCPTool checkedTool(mcp::Tool tool, CheckedRun run, const std::string& missingMe
               }
               values.push_back(*value);
             }
-            return run(values, args);
+            return run(values, args, call);
           }};
 }
 

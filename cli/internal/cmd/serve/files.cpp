@@ -1,4 +1,6 @@
+#include <chrono>
 #include <iostream>
+#include <memory>
 
 #include <fmt/format.h>
 
@@ -10,12 +12,14 @@
 #include "cli/internal/platform/localnames.h"
 #include "cli/internal/platform/paths.h"
 #include "cli/internal/platform/tempfile.h"
+#include "cli/internal/ui/progress.h"
 
 namespace cmd {
 
 namespace {
 
 constexpr unsigned kOwnerOnly = 0600;
+constexpr std::chrono::milliseconds kProgressInterval{250};
 
 // What a request may upload: it may have been shaped by text from anyone (a task's
 // description, a web page), so never a file that could hold a worker for ever, nor the
@@ -43,8 +47,34 @@ json fileRef(const std::string& taskId, const std::string& fileId) {
   return {{"task_id", taskId}, {"file_id", fileId}};
 }
 
+// A client that waits on a long transfer hears how far it has got (which also keeps its own
+// time limit from running out), a few times a second; a cancelled call aborts the transfer.
+TransferWatch callWatch(const mcp::CallContext& call, const std::string& verb) {
+  TransferWatch watch;
+  watch.cancelled = [&call] { return call.cancelled(); };
+  if (!call.wantsProgress()) {
+    return watch;
+  }
+  using Clock = ui::TransferMeter::Clock;
+  auto meter = std::make_shared<ui::TransferMeter>(Clock::now(), kProgressInterval);
+  watch.moved = [&call, meter, verb](int64_t done, int64_t total) {
+    if (!meter->sample(done, Clock::now(), total > 0 && done >= total)) {
+      return;
+    }
+    if (total > 0) {
+      call.progress(static_cast<double>(done), static_cast<double>(total),
+                    fmt::format("{} {} of {}", verb, formatBytes(done), formatBytes(total)));
+    } else {
+      call.progress(static_cast<double>(done), std::nullopt,
+                    fmt::format("{} {}", verb, formatBytes(done)));
+    }
+  };
+  return watch;
+}
+
 // Fetches the file behind the storage URL into the temporary directory.
-mcp::CallResult download(const Deps& deps, const std::string& taskId, const std::string& fileId) {
+mcp::CallResult download(const Deps& deps, const std::string& taskId, const std::string& fileId,
+                         const mcp::CallContext& call) {
   api::Result link = deps.newClient().Call(api::actions::kFileURL, fileRef(taskId, fileId));
   if (!link.ok()) {
     return mcp::errorResult(link.message());
@@ -58,7 +88,8 @@ mcp::CallResult download(const Deps& deps, const std::string& taskId, const std:
   // The body goes to a fresh file of its own that replaces the target only when complete,
   // so two downloads of one attachment never write into the same file. The temporary
   // directory is shared: only the owner may read it.
-  Download fetched = downloadFile(*deps.transport(), url, target, kOwnerOnly);
+  Download fetched =
+      downloadFile(*deps.transport(), url, target, kOwnerOnly, {}, callWatch(call, "Downloaded"));
   if (fetched.error) {
     return mcp::errorResult(*fetched.error);
   }
@@ -95,14 +126,14 @@ MCPTool mcpUploadFile(const Deps& deps) {
   mcp::Tool tool(
       "upload_file", "Upload a file attachment to a task. Provide the absolute file path on disk.",
       {taskIdParam(), stringParam("file_path", "Absolute path to the file on disk").required()});
-  return checkedTool(
+  return checkedCall(
       std::move(tool),
-      [&deps](const auto& required, const ToolArgs&) {
+      [&deps](const auto& required, const ToolArgs&, const mcp::CallContext& call) {
         const std::string& taskId = required[0];
         const std::string& path = required[1];
         // Standard output carries protocol messages only: the upload's lines go to stderr.
         if (auto error = attachUpload(deps.newClient(), *deps.transport(), taskId, path, deps.err,
-                                      requestedUploads())) {
+                                      requestedUploads(), callWatch(call, "Uploaded"))) {
           return mcp::errorResult(*error);
         }
         return mcp::textResult(fmt::format("Uploaded {} to task {}", path, taskId));
@@ -133,10 +164,10 @@ MCPTool mcpDownloadFile(const Deps& deps) {
                             "local file path so you can read/view it. Useful for viewing images "
                             "and documents attached to tasks.",
                             "File ID");
-  return checkedTool(
+  return checkedCall(
       std::move(tool),
-      [&deps](const auto& required, const ToolArgs&) {
-        return download(deps, required[0], required[1]);
+      [&deps](const auto& required, const ToolArgs&, const mcp::CallContext& call) {
+        return download(deps, required[0], required[1], call);
       },
       kNeedFileId);
 }

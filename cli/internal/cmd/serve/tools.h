@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -19,8 +20,22 @@ namespace cmd {
 using json = nlohmann::json;
 
 struct MCPTool {
+  MCPTool(mcp::Tool declared, mcp::CallHandler handler)
+      : tool(std::move(declared)), run(std::move(handler)) {}
+  // A handler that needs nothing of its call but the arguments.
+  MCPTool(mcp::Tool declared, mcp::Handler handler)
+      : tool(std::move(declared)),
+        run([handler = std::move(handler)](const json& arguments, const mcp::CallContext&) {
+          return handler(arguments);
+        }) {}
+
   mcp::Tool tool;
-  mcp::Handler handler;
+  mcp::CallHandler run;
+
+  // Runs a call that nobody watches or cancels.
+  mcp::CallResult handler(const json& arguments) const {
+    return run(arguments, mcp::CallContext());
+  }
 };
 
 // A call's arguments. Only a non-empty JSON string counts as a given text and only a JSON
@@ -44,10 +59,15 @@ class ToolArgs {
 using CheckedRun =
     std::function<mcp::CallResult(const std::vector<std::string>& required, const ToolArgs& args)>;
 
+// The same for work that is handed its call's context (progress, cancellation).
+using CheckedCall = std::function<mcp::CallResult(
+    const std::vector<std::string>& required, const ToolArgs& args, const mcp::CallContext& call)>;
+
 // Pairs the declaration with a handler that checks the required parameters before anything
 // else, in declaration order: the first absent one ends the call with the error result
 // "<name> is required", or `missingMessage` when the tool has one message for all of them.
 MCPTool checkedTool(mcp::Tool tool, CheckedRun run, const std::string& missingMessage = "");
+MCPTool checkedCall(mcp::Tool tool, CheckedCall run, const std::string& missingMessage = "");
 
 // Sends one action with a client of its own; the error result carries the failure's message
 // unchanged, otherwise `format` turns the reply's data into the success text.
