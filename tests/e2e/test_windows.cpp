@@ -210,6 +210,8 @@ TEST_F(WindowsTest, ASecondCtrlCEndsTheServerAtOnce) {
   ASSERT_TRUE(e2e::pollUntil([&] { return !server().actionCalls("task.list").empty(); }))
       << serving.errorText();
   serving.sendSignal(SIGINT);
+  // Two signals sent back to back can reach the process as one.
+  std::this_thread::sleep_for(300ms);
   serving.sendSignal(SIGINT);
   bool timedOut = false;
   serving.wait(20s, &timedOut);
