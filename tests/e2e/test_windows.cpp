@@ -229,6 +229,7 @@ TEST_F(WindowsTest, TheReleasedTrustPathTakesTheSystemsRootStore) {
   const std::string ca = windowsPath(std::string(e2e::kCertDir) + "/ca.pem");
   constexpr const char* kRefused = "Error: Connection failed. Check your internet and try again.\n";
 
+  run({"remove", ca}, "", store);  // what a run that was cut short left behind
   auto before = run({"show", "t1"}, "", released);
   EXPECT_EQ(before.status, 1);
   EXPECT_EQ(before.err, kRefused);
@@ -328,9 +329,12 @@ TEST_F(WindowsTest, AStalledOrUnreachableStorageEndsTheDownload) {
 TEST_F(WindowsTest, HostileDownloadNamesLandAsPlainFilesInTheCurrentFolder) {
   const std::string key = signIn();
   const std::string task = e2e::addTask(key, "Shared");
-  const std::pair<std::string, std::string> cases[] = {
-      {"C:x.txt", "C_x.txt"}, {"a:b", "a_b"},      {"CON", "_CON"},
-      {"x?.txt", "x_.txt"},   {"trail.", "trail"},
+  // download_file puts "task-<id>-" before the name, after which a device's name is none.
+  const struct {
+    std::string name, plain, plainForTools;
+  } cases[] = {
+      {"C:x.txt", "C_x.txt", "C_x.txt"}, {"a:b", "a_b", "a_b"},        {"CON", "_CON", "CON"},
+      {"x?.txt", "x_.txt", "x_.txt"},    {"trail.", "trail", "trail"},
   };
   // What wine makes of the profile and drive C: on a first start is left out of the count.
   ASSERT_EQ(run({"version"}).status, 0);
@@ -342,7 +346,7 @@ TEST_F(WindowsTest, HostileDownloadNamesLandAsPlainFilesInTheCurrentFolder) {
   std::vector<std::string> landed;
   std::vector<std::string> landedForTools;
   std::vector<std::pair<std::string, json>> downloads;
-  for (const auto& [name, plain] : cases) {
+  for (const auto& [name, plain, plainForTools] : cases) {
     const std::string content = "bytes of " + name;
     const std::string fileId = e2e::storeFile(key, task, name, content);
     ASSERT_FALSE(fileId.empty()) << name;
@@ -352,7 +356,7 @@ TEST_F(WindowsTest, HostileDownloadNamesLandAsPlainFilesInTheCurrentFolder) {
                                    content.size()));
     EXPECT_EQ(testfiles::readFile(workDir() + "/" + plain), content) << name;
     landed.push_back(plain);
-    landedForTools.push_back(fmt::format("task-{}-{}", task, plain));
+    landedForTools.push_back(fmt::format("task-{}-{}", task, plainForTools));
     downloads.push_back({"download_file", {{"task_id", task}, {"file_id", fileId}}});
   }
   std::sort(landed.begin(), landed.end());
@@ -365,11 +369,10 @@ TEST_F(WindowsTest, HostileDownloadNamesLandAsPlainFilesInTheCurrentFolder) {
   for (size_t i = 0; i < answers.size(); ++i) {
     EXPECT_FALSE(answers[i].isError) << answers[i].text;
     EXPECT_NE(
-        answers[i].text.find(fmt::format("{}\nFilename: {}\n", landedForTools[i], cases[i].first)),
+        answers[i].text.find(fmt::format("{}\nFilename: {}\n", landedForTools[i], cases[i].name)),
         std::string::npos)
         << answers[i].text;
-    EXPECT_EQ(testfiles::readFile(tmpDir() + "/" + landedForTools[i]),
-              "bytes of " + cases[i].first);
+    EXPECT_EQ(testfiles::readFile(tmpDir() + "/" + landedForTools[i]), "bytes of " + cases[i].name);
   }
   std::sort(landedForTools.begin(), landedForTools.end());
   EXPECT_EQ(namesOfOurOwn(tmpDir()), landedForTools);

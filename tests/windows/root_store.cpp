@@ -15,6 +15,24 @@ namespace {
 constexpr char kBegin[] = "-----BEGIN CERTIFICATE-----";
 constexpr char kEnd[] = "-----END CERTIFICATE-----";
 
+// Wine 8 goes on trusting a root deleted through the store while the prefix's registry still
+// holds its key (named by the certificate's SHA-1 digest): the key goes too.
+bool removeRegistryCopy(PCCERT_CONTEXT cert) {
+  BYTE hash[20];
+  DWORD size = sizeof hash;
+  if (!CertGetCertificateContextProperty(cert, CERT_SHA1_HASH_PROP_ID, hash, &size)) {
+    return false;
+  }
+  std::string key = "Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\";
+  for (DWORD i = 0; i < size; ++i) {
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%02X", hash[i]);
+    key += digits;
+  }
+  const LONG rc = RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str());
+  return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,7 +70,7 @@ int main(int argc, char** argv) {
       continue;
     }
     // Removing deletes the copy in the store, found by adding what is already there.
-    if (action == "remove" ? CertDeleteCertificateFromStore(added)
+    if (action == "remove" ? removeRegistryCopy(added) && CertDeleteCertificateFromStore(added)
                            : CertFreeCertificateContext(added)) {
       ++done;
     }
