@@ -379,7 +379,9 @@ TEST_F(AttachTest, AnEndlessErrorPageFromStorageIsNotHeldInMemory) {
   auto r = run({"attach", task_, "--get", fileId});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(firstLine(r.err), "Error: download failed (HTTP 404)");
-  EXPECT_LT(r.peakKiB, 32 * 1024) << "KiB at the peak";
+  if (e2e::peakMemoryIsTheClients()) {
+    EXPECT_LT(r.peakKiB, 32 * 1024) << "KiB at the peak";
+  }
   EXPECT_TRUE(fs::is_empty(workDir()));
 }
 

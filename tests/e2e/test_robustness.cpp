@@ -96,7 +96,9 @@ TEST_F(RobustnessTest, RepliesAreHeldInMemoryOnlyAsFarAsTheyAreUsed) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Error: Invalid response from API: " + page +
                        std::string(200 - page.size(), ' ') + "...\n");
-  EXPECT_LT(r.peakKiB, 32 * 1024) << "KiB at the peak";
+  if (e2e::peakMemoryIsTheClients()) {
+    EXPECT_LT(r.peakKiB, 32 * 1024) << "KiB at the peak";
+  }
 
   // Blanks after a reply are still that reply, when there are not too many of them.
   const std::string empty = R"({"success":true,"data":[]})";

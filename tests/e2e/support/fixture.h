@@ -28,6 +28,13 @@ inline std::string taskBinary() {
   return chosen && *chosen ? chosen : kBuiltTaskBinary;
 }
 
+// Whether a run's peak memory is the client's own: a sanitized build holds freed memory back
+// for its checks (scripts/test-sanitized sets TASK_E2E_SANITIZED).
+inline bool peakMemoryIsTheClients() {
+  const char* sanitized = std::getenv("TASK_E2E_SANITIZED");
+  return sanitized == nullptr || *sanitized == '\0';
+}
+
 class Test : public ::testing::Test {
  protected:
   void SetUp() override;
