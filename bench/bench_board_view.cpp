@@ -14,7 +14,7 @@ namespace {
 const char* const kStatuses[] = {"pending", "in_progress", "on_hold", "done"};
 const char* const kPriorities[] = {"high", "medium", "low"};
 
-cmd::json sampleTask(int i) {
+cmd::board::json sampleTask(int i) {
   return {{"id", "task-" + std::to_string(i)},
           {"title", "Task number " + std::to_string(i) + " with a fairly long title"},
           {"status", kStatuses[i % 4]},
@@ -31,17 +31,17 @@ cmd::json sampleTask(int i) {
 // The board never calls the service here; it reads the real date, as it does when running.
 struct Board {
   testsupport::FakeWorld world;
-  cmd::boardModel model = cmd::newBoardModel(world.deps, "");
+  cmd::board::boardModel model = cmd::board::newBoardModel(world.deps, "");
 
   Board() {
     world.deps.today = [] { return dates::localToday(); };
     ui::setColorEnabled(true);
     model.Update(tui::WindowSizeMsg{120, 40});
-    std::vector<cmd::json> tasks;
+    std::vector<cmd::board::json> tasks;
     for (int i = 0; i < 1000; ++i) {
       tasks.push_back(sampleTask(i));
     }
-    model.Update(cmd::tasksLoadedMsg{tasks, std::nullopt, false});
+    model.Update(cmd::board::tasksLoadedMsg{tasks, std::nullopt, false});
     model.board.rowCursors = {40, 10, 0};
     model.board.scrollOffset = {38, 8, 0};
   }
@@ -58,7 +58,7 @@ BENCHMARK(BM_BoardView1000Tasks);
 void BM_DetailView(benchmark::State& state) {
   Board board;
   board.model.detail.detailRequest = "task-0";
-  board.model.Update(cmd::taskDetailMsg{sampleTask(0), std::nullopt, false, "task-0"});
+  board.model.Update(cmd::board::taskDetailMsg{sampleTask(0), std::nullopt, false, "task-0"});
   board.model.detail.detailCursor = 8;
   for (auto _ : state) {
     benchmark::DoNotOptimize(board.model.View());

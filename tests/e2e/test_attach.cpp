@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "cli/internal/cmd/attach.h"
+#include "cli/internal/cmd/attach/transfer.h"
 #include "cli/internal/ui/styles.h"
 #include "tests/e2e/support/attachments.h"
 #include "tests/e2e/support/build.h"
@@ -392,14 +392,14 @@ TEST_F(AttachTest, AStalledOrUnreachableStorageEndsTheDownload) {
   std::string url = actionData("file.url", {{"task_id", task_}, {"file_id", fileId}}, key_)["url"];
   std::string path = url.substr(url.find('/', std::string("https://").size()));
   server().setDelay(path.substr(0, path.find('?')), std::chrono::seconds(20));
-  const cmd::DownloadLimits limits{std::chrono::milliseconds(300), std::chrono::milliseconds(300)};
-  cmd::Download stalled =
-      cmd::downloadFile(*net::defaultTransport(), url, inWorkDir("x.txt"), 0666, limits);
+  const cmd::attach::DownloadLimits limits{std::chrono::milliseconds(300), std::chrono::milliseconds(300)};
+  outcome::Result<int64_t> stalled =
+      cmd::attach::downloadFile(*net::defaultTransport(), url, inWorkDir("x.txt"), 0666, limits);
   ASSERT_TRUE(stalled.error);
   EXPECT_EQ(*stalled.error, "download failed: no data moved for 0.3 seconds");
 
   e2e::SilentServer silent;
-  cmd::Download unreachable = cmd::downloadFile(
+  outcome::Result<int64_t> unreachable = cmd::attach::downloadFile(
       *net::defaultTransport(), fmt::format("https://127.0.0.1:{}/storage/x", silent.port()),
       inWorkDir("x.txt"), 0666, {std::chrono::milliseconds(300), std::chrono::seconds(60)});
   ASSERT_TRUE(unreachable.error);

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Any day from year 1970 to 2225.
   const dates::Date today{1970 + data[0], 1 + data[1] % 12, 1 + data[2] % 28};
   const std::string input(reinterpret_cast<const char*>(data) + 3, size - 3);
-  dates::ParsedDate parsed = dates::parseRelativeDate(input, today);
+  outcome::Result<std::string> parsed = dates::parseRelativeDate(input, today);
   if (parsed.error ? parsed.error->empty() : !isCalendarDate(parsed.date)) {
     __builtin_trap();
   }

@@ -109,7 +109,7 @@ class MemoryStore : public config::Store {
  public:
   explicit MemoryStore(config::Config& record) : record_(record) {}
   config::Config& record() override { return record_; }
-  config::Error save(const config::Config& c) override {
+  outcome::Error save(const config::Config& c) override {
     if (saveError) {
       return saveError;
     }
@@ -121,7 +121,7 @@ class MemoryStore : public config::Store {
   }
 
   int saved = 0;
-  config::Error saveError;
+  outcome::Error saveError;
 
  private:
   config::Config& record_;

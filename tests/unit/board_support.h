@@ -46,8 +46,8 @@ inline tui::KeyMsg key(const std::string& name) {
 
 // Describes a command for checks: "tick" for the refresh timer, "work" for background work,
 // "quit", and the members of a batch in brackets.
-inline std::string describe(const cmd::BoardCmd& command) {
-  using Kind = cmd::BoardCmd::Kind;
+inline std::string describe(const cmd::board::BoardCmd& command) {
+  using Kind = cmd::board::BoardCmd::Kind;
   switch (command.kind()) {
     case Kind::None:
       return "none";
@@ -70,9 +70,9 @@ inline std::string describe(const cmd::BoardCmd& command) {
 
 // Runs the background work of a command here and now (timers are left alone) and returns
 // the messages it delivered, batch members in order.
-inline std::vector<cmd::BoardMsg> runWork(const cmd::BoardCmd& command) {
-  using Kind = cmd::BoardCmd::Kind;
-  std::vector<cmd::BoardMsg> messages;
+inline std::vector<cmd::board::BoardMsg> runWork(const cmd::board::BoardCmd& command) {
+  using Kind = cmd::board::BoardCmd::Kind;
+  std::vector<cmd::board::BoardMsg> messages;
   if (command.kind() == Kind::Perform) {
     if (auto msg = command.run()) {
       messages.push_back(*msg);
@@ -96,8 +96,8 @@ class BoardTest : public ::testing::Test {
   ~BoardTest() override { ui::setColorEnabled(colourBefore); }
 
   // Sends one message; returns the command Update gave back.
-  cmd::BoardCmd send(const cmd::BoardMsg& msg) { return model.Update(msg); }
-  cmd::BoardCmd press(const std::string& name) { return send(key(name)); }
+  cmd::board::BoardCmd send(const cmd::board::BoardMsg& msg) { return model.Update(msg); }
+  cmd::board::BoardCmd press(const std::string& name) { return send(key(name)); }
   void type(const std::string& text) {
     for (char c : text) {
       press(std::string(1, c));
@@ -105,27 +105,27 @@ class BoardTest : public ::testing::Test {
   }
   // Runs the command's work and hands every resulting message back to Update, repeatedly,
   // until no more work is asked for.
-  void settle(cmd::BoardCmd command) {
+  void settle(cmd::board::BoardCmd command) {
     for (int round = 0; round < 10; ++round) {
-      std::vector<cmd::BoardMsg> messages = runWork(command);
+      std::vector<cmd::board::BoardMsg> messages = runWork(command);
       if (messages.empty()) {
         return;
       }
-      std::vector<cmd::BoardCmd> next;
+      std::vector<cmd::board::BoardCmd> next;
       for (const auto& msg : messages) {
         next.push_back(send(msg));
       }
-      command = cmd::BoardCmd::batch(next);
+      command = cmd::board::BoardCmd::batch(next);
     }
   }
   void load(std::vector<json> list, bool background = false) {
-    send(cmd::tasksLoadedMsg{std::move(list), std::nullopt, background});
+    send(cmd::board::tasksLoadedMsg{std::move(list), std::nullopt, background});
   }
   void resize(int width, int height) { send(tui::WindowSizeMsg{width, height}); }
   // Opens the detail view on the task the way Enter does.
   void openDetail(const json& t) {
     model.detail.detailRequest = t["id"];
-    send(cmd::taskDetailMsg{t, std::nullopt, false, t["id"]});
+    send(cmd::board::taskDetailMsg{t, std::nullopt, false, t["id"]});
   }
   std::string screen() const { return ui::stripEscapes(model.View()); }
   std::vector<SentCall> calls(const std::string& action) const { return world.calls(action); }
@@ -133,7 +133,7 @@ class BoardTest : public ::testing::Test {
   testsupport::FakeWorld world;
   config::Config& cfg = world.cfg;
   std::shared_ptr<FakeService>& service = world.service;
-  cmd::boardModel model = cmd::newBoardModel(world.deps, "");
+  cmd::board::boardModel model = cmd::board::newBoardModel(world.deps, "");
   bool colourBefore;
 };
 

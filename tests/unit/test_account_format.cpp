@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "cli/internal/cmd/aliasformat.h"
-#include "cli/internal/cmd/handle.h"
+#include "cli/internal/cmd/account/aliases.h"
+#include "cli/internal/cmd/account/handle.h"
 #include "cli/internal/ui/styles.h"
 
 namespace {
@@ -20,8 +20,8 @@ TEST_F(AccountFormat, NormalizesTypedHandles) {
       {"@", ""},       {"   ", ""},         {"ÉVA", "éva"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(cmd::normalizeHandle(c.typed), c.handle) << c.typed;
-  EXPECT_EQ(cmd::handleSetLine("ana"), "Handle set: @ana\n");
+    EXPECT_EQ(cmd::account::normalizeHandle(c.typed), c.handle) << c.typed;
+  EXPECT_EQ(cmd::account::handleSetLine("ana"), "Handle set: @ana\n");
 }
 
 TEST_F(AccountFormat, AliasChecksInOrder) {
@@ -38,13 +38,13 @@ TEST_F(AccountFormat, AliasChecksInOrder) {
       {"bob", "bob-at-example", "Invalid email: bob-at-example"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(cmd::aliasRefusal(c.name, c.email), c.refusal) << c.name << " " << c.email;
-  EXPECT_EQ(cmd::aliasSavedLine("bob", "Bob@Example.com"), "Alias saved: bob → Bob@Example.com\n");
+    EXPECT_EQ(cmd::account::aliasRefusal(c.name, c.email), c.refusal) << c.name << " " << c.email;
+  EXPECT_EQ(cmd::account::aliasSavedLine("bob", "Bob@Example.com"), "Alias saved: bob → Bob@Example.com\n");
 }
 
 TEST_F(AccountFormat, AliasListSortedOrNone) {
-  EXPECT_EQ(cmd::formatAliasList({}, 80), "No aliases configured.\n");
-  EXPECT_EQ(cmd::formatAliasList({{"zed", "z@x.io"}, {"amy", "a@x.io"}, {"bob", "b@x.io"}}, 80),
+  EXPECT_EQ(cmd::account::formatAliasList({}, 80), "No aliases configured.\n");
+  EXPECT_EQ(cmd::account::formatAliasList({{"zed", "z@x.io"}, {"amy", "a@x.io"}, {"bob", "b@x.io"}}, 80),
             "┌───────┬────────┐\n"
             "│ Alias │ Email  │\n"
             "├───────┼────────┤\n"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "cli/internal/cmd/attach.h"
+#include "cli/internal/cmd/attach/transfer.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ TEST(FormatBytes, UsesUnitsOf1024WithOneDecimal) {
       {-5, "-5 B"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(cmd::formatBytes(c.count), c.text) << c.count;
+    EXPECT_EQ(cmd::attach::formatBytes(c.count), c.text) << c.count;
   }
 }
 
@@ -37,7 +37,7 @@ TEST(LastPathElement, KeepsOnlyTheTextAfterTheLastSeparator) {
       {"", ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(cmd::lastPathElement(c.name), c.element) << c.name;
+    EXPECT_EQ(cmd::attach::lastPathElement(c.name), c.element) << c.name;
   }
 }
 

@@ -182,7 +182,7 @@ TEST_F(BoardDetailTest, EnterOnPriorityCycles) {
   at(2);
   const auto outcome = runWork(press("enter"));
   ASSERT_EQ(outcome.size(), 1u);
-  const cmd::BoardCmd reload = send(outcome[0]);
+  const cmd::board::BoardCmd reload = send(outcome[0]);
   EXPECT_EQ(model.statusMsg, "Updated: Write report");
   EXPECT_NE(screen().find("\n\nUpdated: Write report\n\nj/k navigate"), std::string::npos);
   EXPECT_EQ(model.detail.detailCursor, 2);
@@ -195,7 +195,7 @@ TEST_F(BoardDetailTest, EnterOnPriorityCycles) {
 TEST_F(BoardDetailTest, TitlePromptOpensFilledAndSavesTheTrimmedText) {
   openDetail(kFull);
   press("enter");
-  EXPECT_EQ(cmd::modeName(model.inputMode), "detail-edit");
+  EXPECT_EQ(cmd::board::modeName(model.inputMode), "detail-edit");
   EXPECT_EQ(model.editTarget, "t1");
   EXPECT_EQ(model.editField, "title");
   EXPECT_EQ(model.input.value(), "Write report");
@@ -204,7 +204,7 @@ TEST_F(BoardDetailTest, TitlePromptOpensFilledAndSavesTheTrimmedText) {
   EXPECT_NE(screen().find("\nEdit Title: > Write report \n\nenter save  esc cancel\n"),
             std::string::npos);
   press("esc");
-  EXPECT_EQ(cmd::modeName(model.inputMode), "");
+  EXPECT_EQ(cmd::board::modeName(model.inputMode), "");
   EXPECT_EQ(model.editField, "");
   EXPECT_TRUE(service->calls().empty());
 
@@ -300,7 +300,7 @@ TEST_F(BoardDetailTest, AssigneeWithoutProjectIsTypedAndResolvedThroughAliases) 
     openDetail(task("t1", "x", "pending", {{"assignee", "old@example.com"}}));
     at(3);
     EXPECT_EQ(describe(press("enter")), "none");
-    EXPECT_EQ(cmd::modeName(model.inputMode), "detail-edit");
+    EXPECT_EQ(cmd::board::modeName(model.inputMode), "detail-edit");
     EXPECT_EQ(model.input.value(), "old@example.com");
     EXPECT_EQ(model.input.placeholder(), "Assignee email ('none' to clear)...");
     press("ctrl+u");
@@ -315,7 +315,7 @@ TEST_F(BoardDetailTest, DescriptionEditorSavesWithCtrlS) {
   openDetail(kFull);
   at(8);
   press("enter");
-  EXPECT_EQ(cmd::modeName(model.inputMode), "detail-desc");
+  EXPECT_EQ(cmd::board::modeName(model.inputMode), "detail-desc");
   EXPECT_EQ(model.detail.descInput.width(), 40);
   EXPECT_EQ(model.detail.descInput.value(), "First line\nsecond line");
   const std::vector<std::string> shown = tui::splitLines(screen());
@@ -331,7 +331,7 @@ TEST_F(BoardDetailTest, DescriptionEditorSavesWithCtrlS) {
   EXPECT_EQ(
       calls(kTaskEdit)[0].data,
       (json{{"id", "t1"}, {"description", "First line\nsecond line\nthird"}, {"version", 7}}));
-  EXPECT_EQ(cmd::modeName(model.inputMode), "");
+  EXPECT_EQ(cmd::board::modeName(model.inputMode), "");
 
   resize(120, 40);
   press("enter");

@@ -86,11 +86,11 @@ TEST_F(BoardKeysTest, AddInOnHoldCreatesThenMoves) {
   press("l");
   press("l");
   press("a");
-  EXPECT_EQ(cmd::modeName(model.inputMode), "add");
+  EXPECT_EQ(cmd::board::modeName(model.inputMode), "add");
   EXPECT_NE(screen().find("Add task: > Task title..."), std::string::npos);
   type("Call Bob");
   settle(press("enter"));
-  EXPECT_EQ(cmd::modeName(model.inputMode), "");
+  EXPECT_EQ(cmd::board::modeName(model.inputMode), "");
   ASSERT_EQ(calls(kTaskAdd).size(), 1u);
   EXPECT_EQ(calls(kTaskAdd)[0].data,
             (json{{"title", "Call Bob"}, {"priority", "medium"}, {"project", "home"}}));
@@ -109,7 +109,7 @@ TEST_F(BoardKeysTest, AddOutcomeAndItsFailedMove) {
   type("Call Bob");
   const auto messages = boardtest::runWork(press("enter"));
   ASSERT_EQ(messages.size(), 1u);
-  const auto& done = std::get<cmd::actionDoneMsg>(messages[0]);
+  const auto& done = std::get<cmd::board::actionDoneMsg>(messages[0]);
   EXPECT_EQ(done.msg, "Task not found");
   EXPECT_TRUE(done.isErr);
 
@@ -117,14 +117,14 @@ TEST_F(BoardKeysTest, AddOutcomeAndItsFailedMove) {
   press("a");
   type("Call Bob");
   const auto added = boardtest::runWork(press("enter"));
-  EXPECT_EQ(std::get<cmd::actionDoneMsg>(added[0]).msg, "Added: Call Bob (n1)");
+  EXPECT_EQ(std::get<cmd::board::actionDoneMsg>(added[0]).msg, "Added: Call Bob (n1)");
 }
 
 TEST_F(BoardKeysTest, EmptyAddSendsNothing) {
   press("a");
   type("   ");
   EXPECT_EQ(describe(press("enter")), "none");
-  EXPECT_EQ(cmd::modeName(model.inputMode), "");
+  EXPECT_EQ(cmd::board::modeName(model.inputMode), "");
 }
 
 TEST_F(BoardKeysTest, PromptTakesQAndIgnoresCtrlC) {
@@ -134,7 +134,7 @@ TEST_F(BoardKeysTest, PromptTakesQAndIgnoresCtrlC) {
   EXPECT_FALSE(model.quitting);
   EXPECT_EQ(model.input.value(), "q");
   press("esc");
-  EXPECT_EQ(cmd::modeName(model.inputMode), "");
+  EXPECT_EQ(cmd::board::modeName(model.inputMode), "");
 }
 
 TEST_F(BoardKeysTest, StartDoneRemoveActOnTheSelectedTask) {
@@ -143,13 +143,13 @@ TEST_F(BoardKeysTest, StartDoneRemoveActOnTheSelectedTask) {
   press("j");
   auto started = boardtest::runWork(press("s"));
   EXPECT_EQ(calls(kTaskEdit)[0].data, (json{{"id", "p2"}, {"status", "in_progress"}}));
-  EXPECT_EQ(std::get<cmd::actionDoneMsg>(started[0]).msg, "Started: second");
+  EXPECT_EQ(std::get<cmd::board::actionDoneMsg>(started[0]).msg, "Started: second");
   auto done = boardtest::runWork(press("d"));
   EXPECT_EQ(calls(kTaskDone)[0].data, (json{{"id", "p2"}}));
-  EXPECT_EQ(std::get<cmd::actionDoneMsg>(done[0]).msg, "Done: second");
+  EXPECT_EQ(std::get<cmd::board::actionDoneMsg>(done[0]).msg, "Done: second");
   auto removed = boardtest::runWork(press("r"));
   EXPECT_EQ(calls(kTaskDelete)[0].data, (json{{"id", "p2"}}));
-  EXPECT_EQ(std::get<cmd::actionDoneMsg>(removed[0]).msg, "Removed: p2");
+  EXPECT_EQ(std::get<cmd::board::actionDoneMsg>(removed[0]).msg, "Removed: p2");
 }
 
 TEST_F(BoardKeysTest, TaskKeysDoNothingOnAnEmptyColumn) {
@@ -158,7 +158,7 @@ TEST_F(BoardKeysTest, TaskKeysDoNothingOnAnEmptyColumn) {
   for (const char* name : {"enter", "s", "d", "e", "r"}) {
     EXPECT_EQ(describe(press(name)), "none") << name;
   }
-  EXPECT_EQ(cmd::modeName(model.inputMode), "");
+  EXPECT_EQ(cmd::board::modeName(model.inputMode), "");
   EXPECT_TRUE(service->calls().empty());
 }
 
@@ -170,14 +170,14 @@ TEST_F(BoardKeysTest, EditAsksForAFieldThenAValue) {
             std::string::npos);
   type("desc");
   press("enter");
-  EXPECT_EQ(cmd::modeName(model.inputMode), "edit");
+  EXPECT_EQ(cmd::board::modeName(model.inputMode), "edit");
   EXPECT_EQ(model.editField, "desc");
   EXPECT_NE(screen().find("Edit desc: > New desc..."), std::string::npos);
   type("more words");
   auto done = boardtest::runWork(press("enter"));
   EXPECT_EQ(calls(kTaskEdit)[0].data, (json{{"id", "p1"}, {"description", "more words"}}));
-  EXPECT_EQ(std::get<cmd::actionDoneMsg>(done[0]).msg, "Updated: first");
-  EXPECT_EQ(cmd::modeName(model.inputMode), "");
+  EXPECT_EQ(std::get<cmd::board::actionDoneMsg>(done[0]).msg, "Updated: first");
+  EXPECT_EQ(cmd::board::modeName(model.inputMode), "");
 }
 
 TEST_F(BoardKeysTest, EditFieldNamesMapToTaskFields) {
@@ -205,7 +205,7 @@ TEST_F(BoardKeysTest, EditRefusesUnknownFieldNames) {
     press("e");
     type(name);
     press("enter");
-    EXPECT_EQ(cmd::modeName(model.inputMode), "") << name;
+    EXPECT_EQ(cmd::board::modeName(model.inputMode), "") << name;
     EXPECT_EQ(model.statusMsg, "Field must be: title, priority, project, desc, due, every");
     EXPECT_TRUE(model.statusIsError);
   }
@@ -218,7 +218,7 @@ TEST_F(BoardKeysTest, EditDueParsesTheDateUnlessItIsNone) {
   press("enter");
   type("+0d");
   boardtest::runWork(press("enter"));
-  EXPECT_EQ(calls(kTaskEdit)[0].data, (json{{"id", "p1"}, {"due_date", cmd::isoDate(today)}}));
+  EXPECT_EQ(calls(kTaskEdit)[0].data, (json{{"id", "p1"}, {"due_date", cmd::board::isoDate(today)}}));
 
   press("e");
   type("due");
@@ -251,7 +251,7 @@ TEST_F(BoardKeysTest, SearchFiltersAtOnceAndSlashClearsIt) {
   ASSERT_EQ(model.columnTasks()[0].size(), 1u);
   EXPECT_EQ(describe(press("/")), "none");
   EXPECT_EQ(model.board.searchFilter, "");
-  EXPECT_EQ(cmd::modeName(model.inputMode), "");
+  EXPECT_EQ(cmd::board::modeName(model.inputMode), "");
   EXPECT_NE(model.View().find(ui::DimStyle.render("/") + " search"), std::string::npos);
 }
 
@@ -271,7 +271,7 @@ TEST_F(BoardKeysTest, ProjectFilterReloadsWithTheProject) {
 
 TEST_F(BoardKeysTest, MineTogglesWithAConfirmationAndReloads) {
   model.board.searchFilter = "x";
-  const cmd::BoardCmd reload = press("m");
+  const cmd::board::BoardCmd reload = press("m");
   EXPECT_EQ(describe(reload), "work");
   EXPECT_TRUE(model.board.mineFilter);
   EXPECT_TRUE(model.loading);

@@ -47,7 +47,7 @@ TEST_F(BoardModelTest, ColumnsBySearchAndStatus) {
         task("4", "buy done", "done"), task("5", "buy odd", "archived"),
         json{{"id", "6"}, {"status", "pending"}}});
   model.board.searchFilter = "BUY";
-  const cmd::Columns cols = model.columnTasks();
+  const cmd::board::Columns cols = model.columnTasks();
   ASSERT_EQ(cols[0].size(), 1u);
   EXPECT_EQ(cols[0][0]["id"], "1");
   ASSERT_EQ(cols[1].size(), 1u);
@@ -59,7 +59,7 @@ TEST_F(BoardModelTest, ColumnsBySearchAndStatus) {
 TEST_F(BoardModelTest, ForegroundFailureKeepsTheTasksAndShowsTheError) {
   load({task("1", "a")});
   model.loading = true;
-  send(cmd::tasksLoadedMsg{{}, "Server error. Try again later.", false});
+  send(cmd::board::tasksLoadedMsg{{}, "Server error. Try again later.", false});
   EXPECT_FALSE(model.loading);
   EXPECT_EQ(model.tasks.size(), 1u);
   EXPECT_EQ(model.statusMsg, "Server error. Try again later.");
@@ -71,15 +71,15 @@ TEST_F(BoardModelTest, BackgroundResultsLeaveStatusAndLoadingAlone) {
   load({task("1", "a")});
   model.statusMsg = "Started: a";
   model.loading = true;
-  send(cmd::tasksLoadedMsg{{}, "connection refused", true});
+  send(cmd::board::tasksLoadedMsg{{}, "connection refused", true});
   EXPECT_EQ(model.tasks.size(), 1u);
   EXPECT_EQ(model.statusMsg, "Started: a");
   EXPECT_TRUE(model.loading);
-  send(cmd::tasksLoadedMsg{{task("1", "a"), task("2", "b")}, std::nullopt, true});
+  send(cmd::board::tasksLoadedMsg{{task("1", "a"), task("2", "b")}, std::nullopt, true});
   EXPECT_EQ(model.tasks.size(), 2u);
   EXPECT_EQ(model.statusMsg, "Started: a");
   EXPECT_TRUE(model.loading);
-  send(cmd::tasksLoadedMsg{{task("1", "a")}, std::nullopt, false});
+  send(cmd::board::tasksLoadedMsg{{task("1", "a")}, std::nullopt, false});
   EXPECT_EQ(model.statusMsg, "");
   EXPECT_FALSE(model.loading);
 }
@@ -102,24 +102,24 @@ TEST_F(BoardModelTest, ShrinkingLoadClampsCursorsAndOffsets) {
 
 TEST_F(BoardModelTest, TickReloadsOnlyWhenNothingIsOpenOrLoading) {
   load({task("1", "a")});
-  EXPECT_EQ(describe(send(cmd::refreshTickMsg{})), "[work tick]");
+  EXPECT_EQ(describe(send(cmd::board::refreshTickMsg{})), "[work tick]");
 
   press("a");
-  EXPECT_EQ(describe(send(cmd::refreshTickMsg{})), "tick");
+  EXPECT_EQ(describe(send(cmd::board::refreshTickMsg{})), "tick");
   press("esc");
 
   model.loading = true;
-  EXPECT_EQ(describe(send(cmd::refreshTickMsg{})), "tick");
+  EXPECT_EQ(describe(send(cmd::board::refreshTickMsg{})), "tick");
   model.loading = false;
 
   openDetail(task("1", "a"));
-  EXPECT_EQ(describe(send(cmd::refreshTickMsg{})), "[work work tick]");
+  EXPECT_EQ(describe(send(cmd::board::refreshTickMsg{})), "[work work tick]");
   model.detail.detailCursor = 8;
   press("enter");
-  EXPECT_EQ(cmd::modeName(model.inputMode), "detail-desc");
-  EXPECT_EQ(describe(send(cmd::refreshTickMsg{})), "tick");
+  EXPECT_EQ(cmd::board::modeName(model.inputMode), "detail-desc");
+  EXPECT_EQ(describe(send(cmd::board::refreshTickMsg{})), "tick");
   press("esc");
-  EXPECT_EQ(describe(send(cmd::refreshTickMsg{})), "[work work tick]");
+  EXPECT_EQ(describe(send(cmd::board::refreshTickMsg{})), "[work work tick]");
 }
 
 TEST_F(BoardModelTest, BackgroundRefreshSendsTheHeldTaskAndTheList) {
@@ -129,7 +129,7 @@ TEST_F(BoardModelTest, BackgroundRefreshSendsTheHeldTaskAndTheList) {
   openDetail(task("1", "a"));
   model.detail.detailCursor = 5;
   model.statusMsg = "Updated: a";
-  settle(send(cmd::refreshTickMsg{}));
+  settle(send(cmd::board::refreshTickMsg{}));
   EXPECT_EQ(calls(kTaskGet)[0].data, (json{{"id", "1"}}));
   EXPECT_EQ((*model.detail.detailTask)["title"], "renamed");
   EXPECT_EQ(model.detail.detailCursor, 5);
@@ -139,9 +139,9 @@ TEST_F(BoardModelTest, BackgroundRefreshSendsTheHeldTaskAndTheList) {
 
 TEST_F(BoardModelTest, LateBackgroundDetailForAnotherTaskIsDropped) {
   openDetail(task("1", "shown"));
-  send(cmd::taskDetailMsg{task("2", "other"), std::nullopt, true, "2"});
+  send(cmd::board::taskDetailMsg{task("2", "other"), std::nullopt, true, "2"});
   EXPECT_EQ((*model.detail.detailTask)["id"], "1");
-  send(cmd::taskDetailMsg{json(), "gone", true, "1"});
+  send(cmd::board::taskDetailMsg{json(), "gone", true, "1"});
   EXPECT_EQ((*model.detail.detailTask)["title"], "shown");
   EXPECT_EQ(model.statusMsg, "");
 }
@@ -150,20 +150,20 @@ TEST_F(BoardModelTest, ForegroundDetailOpensTheViewOnTheFirstField) {
   load({task("1", "a")});
   EXPECT_EQ(describe(press("enter")), "work");
   EXPECT_TRUE(model.loading);
-  send(cmd::taskDetailMsg{task("1", "a"), std::nullopt, false, "1"});
+  send(cmd::board::taskDetailMsg{task("1", "a"), std::nullopt, false, "1"});
   EXPECT_TRUE(model.detail.detailMode);
   EXPECT_FALSE(model.loading);
   EXPECT_EQ(model.detail.detailCursor, 0);
   model.detail.detailCursor = 4;
   model.detail.detailRequest = "1";
-  send(cmd::taskDetailMsg{task("1", "a"), std::nullopt, false, "1"});
+  send(cmd::board::taskDetailMsg{task("1", "a"), std::nullopt, false, "1"});
   EXPECT_EQ(model.detail.detailCursor, 0);
 }
 
 TEST_F(BoardModelTest, ForegroundDetailFailureShowsTheErrorWhereTheBoardIs) {
   load({task("1", "a")});
   press("enter");
-  send(cmd::taskDetailMsg{json(), "Task not found", false, "1"});
+  send(cmd::board::taskDetailMsg{json(), "Task not found", false, "1"});
   EXPECT_FALSE(model.detail.detailMode);
   EXPECT_FALSE(model.loading);
   EXPECT_EQ(model.statusMsg, "Task not found");
@@ -176,45 +176,45 @@ TEST_F(BoardModelTest, ForegroundDetailAfterTheUserMovedOnIsDropped) {
   press("j");
   press("enter");
   // The answer for the first card arrives after the second was asked for.
-  send(cmd::taskDetailMsg{task("1", "a"), std::nullopt, false, "1"});
+  send(cmd::board::taskDetailMsg{task("1", "a"), std::nullopt, false, "1"});
   EXPECT_FALSE(model.detail.detailMode);
-  send(cmd::taskDetailMsg{task("2", "b"), std::nullopt, false, "2"});
+  send(cmd::board::taskDetailMsg{task("2", "b"), std::nullopt, false, "2"});
   EXPECT_TRUE(model.detail.detailMode);
   EXPECT_EQ((*model.detail.detailTask)["id"], "2");
 
   // A reload after a change, arriving once the user has left the view, does not reopen it.
-  send(cmd::actionDoneMsg{"Updated: b", false});
+  send(cmd::board::actionDoneMsg{"Updated: b", false});
   press("esc");
-  send(cmd::taskDetailMsg{task("2", "b"), std::nullopt, false, "2"});
+  send(cmd::board::taskDetailMsg{task("2", "b"), std::nullopt, false, "2"});
   EXPECT_FALSE(model.detail.detailMode);
 
   // Neither does a detail asked for before a prompt was opened.
   press("enter");
   press("a");
-  send(cmd::taskDetailMsg{task("2", "b"), std::nullopt, false, "2"});
+  send(cmd::board::taskDetailMsg{task("2", "b"), std::nullopt, false, "2"});
   EXPECT_FALSE(model.detail.detailMode);
-  EXPECT_EQ(cmd::modeName(model.inputMode), "add");
+  EXPECT_EQ(cmd::board::modeName(model.inputMode), "add");
 }
 
 TEST_F(BoardModelTest, ActionDoneShowsTheOutcomeAndReloads) {
   load({task("1", "a")});
-  EXPECT_EQ(describe(send(cmd::actionDoneMsg{"Done: a", false})), "work");
+  EXPECT_EQ(describe(send(cmd::board::actionDoneMsg{"Done: a", false})), "work");
   EXPECT_TRUE(model.loading);
   EXPECT_EQ(model.statusMsg, "Done: a");
   EXPECT_FALSE(model.statusIsError);
   openDetail(task("1", "a"));
-  EXPECT_EQ(describe(send(cmd::actionDoneMsg{"boom", true})), "[work work]");
+  EXPECT_EQ(describe(send(cmd::board::actionDoneMsg{"boom", true})), "[work work]");
   EXPECT_TRUE(model.statusIsError);
   EXPECT_NE(screen().find("Error: boom"), std::string::npos);
 }
 
 TEST_F(BoardModelTest, UpdateNoticeIsShownAndClearedByAnEmptyOne) {
-  send(cmd::updateCheckMsg{"Update available: 0.1.0 → 0.2.0 — run \"task update\""});
+  send(cmd::board::updateCheckMsg{"Update available: 0.1.0 → 0.2.0 — run \"task update\""});
   load({});
   const std::string shown = screen();
   EXPECT_EQ(shown.substr(shown.rfind('\n', shown.size() - 2) + 1),
             "Update available: 0.1.0 → 0.2.0 — run \"task update\"\n");
-  send(cmd::updateCheckMsg{""});
+  send(cmd::board::updateCheckMsg{""});
   EXPECT_EQ(model.updateNotice, "");
 }
 
@@ -222,25 +222,25 @@ TEST(BoardUpdateNotice, ByVersionsAndTheInstallOutcome) {
   int installs = 0;
   auto installed = [&] {
     ++installs;
-    return cmd::SelfUpdateResult{"Auto-updated: 0.2.19 → 0.3.0 — restart task to apply", {}};
+    return outcome::Result<std::string>{"Auto-updated: 0.2.19 → 0.3.0 — restart task to apply", {}};
   };
   auto nothing = [&] {
     ++installs;
-    return cmd::SelfUpdateResult{"", std::nullopt};
+    return outcome::Result<std::string>{"", std::nullopt};
   };
   auto broken = [&] {
     ++installs;
-    return cmd::SelfUpdateResult{"", "checksum mismatch"};
+    return outcome::Result<std::string>{"", "checksum mismatch"};
   };
-  EXPECT_EQ(cmd::boardUpdateNotice("0.2.19", "0.3.0", installed),
+  EXPECT_EQ(cmd::board::boardUpdateNotice("0.2.19", "0.3.0", installed),
             "Auto-updated: 0.2.19 → 0.3.0 — restart task to apply");
-  EXPECT_EQ(cmd::boardUpdateNotice("0.2.19", "0.3.0", broken),
+  EXPECT_EQ(cmd::board::boardUpdateNotice("0.2.19", "0.3.0", broken),
             "Update available: 0.2.19 → 0.3.0 — run \"task update\"");
-  EXPECT_EQ(cmd::boardUpdateNotice("0.2.19", "0.3.0", nothing),
+  EXPECT_EQ(cmd::board::boardUpdateNotice("0.2.19", "0.3.0", nothing),
             "Update available: 0.2.19 → 0.3.0 — run \"task update\"");
   EXPECT_EQ(installs, 3);
-  EXPECT_EQ(cmd::boardUpdateNotice("0.2.19", "0.2.19", installed), "");
-  EXPECT_EQ(cmd::boardUpdateNotice("0.2.19", "", installed), "");
+  EXPECT_EQ(cmd::board::boardUpdateNotice("0.2.19", "0.2.19", installed), "");
+  EXPECT_EQ(cmd::board::boardUpdateNotice("0.2.19", "", installed), "");
   EXPECT_EQ(installs, 3);
 }
 

@@ -36,22 +36,22 @@ TEST(BoardCalendar, MovesAcrossMonthAndYearEnds) {
       {{1900, 3, 1}, "h", {1900, 2, 28}},  {{2000, 3, 1}, "h", {2000, 2, 29}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(cmd::isoDate(c.from) + " " + c.key);
-    EXPECT_EQ(cmd::calendarMove(c.from, c.key), c.to);
+    SCOPED_TRACE(cmd::board::isoDate(c.from) + " " + c.key);
+    EXPECT_EQ(cmd::board::calendarMove(c.from, c.key), c.to);
   }
-  EXPECT_EQ(cmd::calendarMove({2026, 1, 1}, "x"), std::nullopt);
+  EXPECT_EQ(cmd::board::calendarMove({2026, 1, 1}, "x"), std::nullopt);
 }
 
 TEST(BoardCalendar, ReadsOnlyStrictExistingDates) {
-  EXPECT_EQ(cmd::parseISODate("2028-02-29"), (Date{2028, 2, 29}));
+  EXPECT_EQ(cmd::board::parseISODate("2028-02-29"), (Date{2028, 2, 29}));
   for (const char* text : {"2026-02-29", "2026-3-6", "2026-13-01", "2026-00-10", "soon", "",
                            "2026-03-06T10:00", "2026/03/06"}) {
-    EXPECT_EQ(cmd::parseISODate(text), std::nullopt) << text;
+    EXPECT_EQ(cmd::board::parseISODate(text), std::nullopt) << text;
   }
 }
 
 TEST(BoardCalendar, MonthStartingOnSundayNeedsSixRows) {
-  const std::string block = ui::stripEscapes(cmd::renderCalendar({2026, 3, 5}, {2026, 3, 10}));
+  const std::string block = ui::stripEscapes(cmd::board::renderCalendar({2026, 3, 5}, {2026, 3, 10}));
   EXPECT_EQ(block,
             "       March 2026\n"
             "  Mo Tu We Th Fr Sa Su\n"
@@ -65,7 +65,7 @@ TEST(BoardCalendar, MonthStartingOnSundayNeedsSixRows) {
 
 TEST(BoardCalendar, MonthEndingARowEndsWithOneLineBreak) {
   // February 2027 starts on a Monday and has 28 days: four full rows.
-  const std::string block = ui::stripEscapes(cmd::renderCalendar({2027, 2, 1}, {2026, 1, 1}));
+  const std::string block = ui::stripEscapes(cmd::board::renderCalendar({2027, 2, 1}, {2026, 1, 1}));
   EXPECT_EQ(block,
             "     February 2027\n"
             "  Mo Tu We Th Fr Sa Su\n"
@@ -79,14 +79,14 @@ TEST(BoardCalendar, DayStyles) {
   const bool before = ui::colorEnabled();
   ui::setColorEnabled(true);
   const ui::Style cursor = ui::Style().foreground(14).bold().reverse();
-  std::string block = cmd::renderCalendar({2026, 3, 5}, {2026, 3, 10});
+  std::string block = cmd::board::renderCalendar({2026, 3, 5}, {2026, 3, 10});
   EXPECT_NE(block.find(cursor.render(" 5") + " "), std::string::npos);
   EXPECT_NE(block.find(ui::WarnStyle.render("10") + " "), std::string::npos);
   EXPECT_NE(block.find(ui::DimStyle.render(" 9") + " "), std::string::npos);
   EXPECT_NE(block.find(" 11 "), std::string::npos);
   EXPECT_NE(block.find(ui::BoldStyle.render("March 2026")), std::string::npos);
   // The cursor wins over today.
-  block = cmd::renderCalendar({2026, 3, 10}, {2026, 3, 10});
+  block = cmd::board::renderCalendar({2026, 3, 10}, {2026, 3, 10});
   EXPECT_NE(block.find(cursor.render("10")), std::string::npos);
   EXPECT_EQ(block.find(ui::WarnStyle.render("10")), std::string::npos);
   ui::setColorEnabled(before);
@@ -108,7 +108,7 @@ class BoardPickersTest : public BoardTest {
 
 TEST_F(BoardPickersTest, DatePickerStartsOnTheDueDateAndSendsTheChosenDay) {
   openOn({{"due_date", "2026-03-03"}, {"version", 2}}, 5);
-  EXPECT_EQ(cmd::modeName(model.inputMode), "detail-cal");
+  EXPECT_EQ(cmd::board::modeName(model.inputMode), "detail-cal");
   EXPECT_EQ(model.editField, "due_date");
   EXPECT_EQ((Date{model.picker.calYear, model.picker.calMonth, model.picker.calDay}),
             (Date{2026, 3, 3}));
@@ -122,7 +122,7 @@ TEST_F(BoardPickersTest, DatePickerStartsOnTheDueDateAndSendsTheChosenDay) {
   EXPECT_NE(screen().find("\n\n       March 2026\n  Mo Tu We Th Fr Sa Su\n"), std::string::npos);
   runWork(press("enter"));
   EXPECT_EQ(lastEdit(), (json{{"id", "t1"}, {"due_date", "2026-03-12"}, {"version", 2}}));
-  EXPECT_EQ(cmd::modeName(model.inputMode), "");
+  EXPECT_EQ(cmd::board::modeName(model.inputMode), "");
   EXPECT_EQ(model.editTarget, "");
 }
 
@@ -135,16 +135,16 @@ TEST_F(BoardPickersTest, DatePickerStartsTodayWithoutADateAndClearsOrCancels) {
   EXPECT_EQ((Date{model.picker.calYear, model.picker.calMonth, model.picker.calDay}), today);
   runWork(press("x"));
   EXPECT_EQ(lastEdit(), (json{{"id", "t1"}, {"due_date", "none"}}));
-  EXPECT_EQ(cmd::modeName(model.inputMode), "");
+  EXPECT_EQ(cmd::board::modeName(model.inputMode), "");
 
   press("enter");
   runWork(press("backspace"));
   EXPECT_EQ(calls(kTaskEdit).size(), 2u);
   press("enter");
   press("q");
-  EXPECT_EQ(cmd::modeName(model.inputMode), "detail-cal");
+  EXPECT_EQ(cmd::board::modeName(model.inputMode), "detail-cal");
   EXPECT_EQ(describe(press("esc")), "none");
-  EXPECT_EQ(cmd::modeName(model.inputMode), "");
+  EXPECT_EQ(cmd::board::modeName(model.inputMode), "");
   EXPECT_EQ(calls(kTaskEdit).size(), 2u);
 }
 
@@ -162,7 +162,7 @@ TEST_F(BoardPickersTest, RecurrencePickerStartsOnTheCurrentRow) {
       extra["recurrence"] = c.recurrence;
     }
     openOn(extra, 6);
-    EXPECT_EQ(cmd::modeName(model.inputMode), "detail-recur");
+    EXPECT_EQ(cmd::board::modeName(model.inputMode), "detail-recur");
     EXPECT_EQ(model.picker.recurrCursor, c.row);
     const std::string shown = screen();
     const size_t marks = shown.find(" (current)");
@@ -208,7 +208,7 @@ TEST_F(BoardPickersTest, CustomRecurrenceIsTypedAndEmptyMeansNone) {
   press("j");
   EXPECT_EQ(model.picker.recurrCursor, 9);
   press("enter");
-  EXPECT_EQ(cmd::modeName(model.inputMode), "detail-edit");
+  EXPECT_EQ(cmd::board::modeName(model.inputMode), "detail-edit");
   EXPECT_EQ(model.editField, "recurrence");
   EXPECT_EQ(model.editTarget, "t1");
   EXPECT_EQ(model.input.placeholder(), "Recurrence (e.g. every 5 days)...");
@@ -231,7 +231,7 @@ TEST(BoardMembers, RowsFromTheReply) {
                         {{"email", "cy@example.com"}, {"role", "member"}},
                         {{"handle", "dee"}, {"role", "member"}}}},
                       {"invites", json::array()}};
-  const std::vector<cmd::memberOption> expected = {
+  const std::vector<cmd::board::memberOption> expected = {
       {"None (unassign)", "none", "none"},
       {"@ana (ana@example.com) [owner]", "ana@example.com", "member"},
       {"bo@example.com", "bo@example.com", "member"},
@@ -239,15 +239,15 @@ TEST(BoardMembers, RowsFromTheReply) {
       {"@dee [member]", "dee", "member"},
       {"Other...", "", "other"},
   };
-  EXPECT_EQ(cmd::memberRows(reply), expected);
-  EXPECT_EQ(cmd::memberRows(json::array()).size(), 2u);
+  EXPECT_EQ(cmd::board::memberRows(reply), expected);
+  EXPECT_EQ(cmd::board::memberRows(json::array()).size(), 2u);
 
   // Labels are drawn harmless; the address chosen is sent as the service gave it.
   const json hostile = {
       {"members",
        {{{"email", "e\x1b[2J@example.com"}, {"handle", "h\u202E"}, {"role", "mem\rber"}}}}};
-  EXPECT_EQ(cmd::memberRows(hostile)[1],
-            (cmd::memberOption{"@h\u202E\u202C (e\u241b[2J@example.com) [mem\u240dber]",
+  EXPECT_EQ(cmd::board::memberRows(hostile)[1],
+            (cmd::board::memberOption{"@h\u202E\u202C (e\u241b[2J@example.com) [mem\u240dber]",
                                "e\x1b[2J@example.com", "member"}));
 }
 
@@ -259,13 +259,13 @@ TEST_F(BoardPickersTest, MemberPickerOpensOnTheAssigneeAndSendsTheChoice) {
   openDetail(task("t1", "Plan", "pending",
                   {{"project", "work"}, {"assignee", "bo@example.com"}, {"version", 5}}));
   model.detail.detailCursor = 3;
-  const cmd::BoardCmd request = press("enter");
+  const cmd::board::BoardCmd request = press("enter");
   EXPECT_TRUE(model.loading);
-  EXPECT_EQ(cmd::modeName(model.inputMode), "");
+  EXPECT_EQ(cmd::board::modeName(model.inputMode), "");
   settle(request);
   EXPECT_EQ(calls(kProjectMembers)[0].data, (json{{"id", "work"}}));
   EXPECT_FALSE(model.loading);
-  EXPECT_EQ(cmd::modeName(model.inputMode), "detail-member");
+  EXPECT_EQ(cmd::board::modeName(model.inputMode), "detail-member");
   EXPECT_EQ(model.picker.memberCursor, 2);
   EXPECT_NE(screen().find("\n\nAssignee:\n"
                           "  None (unassign)\n"
@@ -279,7 +279,7 @@ TEST_F(BoardPickersTest, MemberPickerOpensOnTheAssigneeAndSendsTheChoice) {
   press("k");
   runWork(press("enter"));
   EXPECT_EQ(lastEdit(), (json{{"id", "t1"}, {"assignee", "ana@example.com"}, {"version", 5}}));
-  EXPECT_EQ(cmd::modeName(model.inputMode), "");
+  EXPECT_EQ(cmd::board::modeName(model.inputMode), "");
 }
 
 TEST_F(BoardPickersTest, MemberPickerNoneAndOther) {
@@ -287,7 +287,7 @@ TEST_F(BoardPickersTest, MemberPickerNoneAndOther) {
   openDetail(task("t1", "Plan", "pending", {{"project", "work"}}));
   model.detail.detailCursor = 3;
   press("enter");
-  send(cmd::membersLoadedMsg{cmd::memberRows({{"members", {{{"email", "ana@example.com"}}}}}),
+  send(cmd::board::membersLoadedMsg{cmd::board::memberRows({{"members", {{{"email", "ana@example.com"}}}}}),
                              std::nullopt, "t1"});
   // Unassigned: the picker starts on Other..., and no row is current.
   EXPECT_EQ(model.picker.memberCursor, 2);
@@ -295,7 +295,7 @@ TEST_F(BoardPickersTest, MemberPickerNoneAndOther) {
   press("j");
   EXPECT_EQ(model.picker.memberCursor, 2);
   press("enter");
-  EXPECT_EQ(cmd::modeName(model.inputMode), "detail-edit");
+  EXPECT_EQ(cmd::board::modeName(model.inputMode), "detail-edit");
   EXPECT_EQ(model.editField, "assignee");
   EXPECT_EQ(model.input.placeholder(), "Assignee email...");
   type("boss");
@@ -303,7 +303,7 @@ TEST_F(BoardPickersTest, MemberPickerNoneAndOther) {
   EXPECT_EQ(lastEdit(), (json{{"id", "t1"}, {"assignee", "ana@example.com"}}));
 
   press("enter");
-  send(cmd::membersLoadedMsg{cmd::memberRows(json()), std::nullopt, "t1"});
+  send(cmd::board::membersLoadedMsg{cmd::board::memberRows(json()), std::nullopt, "t1"});
   press("k");
   press("k");
   EXPECT_EQ(model.picker.memberCursor, 0);
@@ -315,36 +315,36 @@ TEST_F(BoardPickersTest, FailedMemberListFallsBackToThePrompt) {
   openDetail(task("t1", "Plan", "pending", {{"project", "work"}, {"assignee", "x@example.com"}}));
   model.detail.detailCursor = 3;
   press("enter");
-  send(cmd::membersLoadedMsg{{}, "Access denied", "t1"});
+  send(cmd::board::membersLoadedMsg{{}, "Access denied", "t1"});
   EXPECT_FALSE(model.loading);
   EXPECT_EQ(model.statusMsg, "Could not load members: Access denied");
   EXPECT_TRUE(model.statusIsError);
-  EXPECT_EQ(cmd::modeName(model.inputMode), "detail-edit");
+  EXPECT_EQ(cmd::board::modeName(model.inputMode), "detail-edit");
   EXPECT_EQ(model.input.value(), "x@example.com");
   EXPECT_EQ(model.input.placeholder(), "Assignee email ('none' to clear)...");
 }
 
 TEST_F(BoardPickersTest, LateMemberListIsDropped) {
-  const auto rows = cmd::memberRows(json());
+  const auto rows = cmd::board::memberRows(json());
   openDetail(task("t1", "Plan", "pending", {{"project", "work"}}));
   model.detail.detailCursor = 3;
   press("enter");
   press("esc");  // back to the board before the list arrives
-  send(cmd::membersLoadedMsg{rows, std::nullopt, "t1"});
+  send(cmd::board::membersLoadedMsg{rows, std::nullopt, "t1"});
   EXPECT_FALSE(model.loading);
-  EXPECT_EQ(cmd::modeName(model.inputMode), "");
+  EXPECT_EQ(cmd::board::modeName(model.inputMode), "");
   EXPECT_FALSE(model.detail.detailMode);
 
   openDetail(task("t2", "Other", "pending", {{"project", "work"}}));
-  send(cmd::membersLoadedMsg{rows, std::nullopt, "t1"});
-  EXPECT_EQ(cmd::modeName(model.inputMode), "");
+  send(cmd::board::membersLoadedMsg{rows, std::nullopt, "t1"});
+  EXPECT_EQ(cmd::board::modeName(model.inputMode), "");
 
   model.detail.detailCursor = 3;
   press("enter");
   model.detail.detailCursor = 0;
   press("enter");  // the title prompt is open when the list arrives
-  send(cmd::membersLoadedMsg{rows, std::nullopt, "t2"});
-  EXPECT_EQ(cmd::modeName(model.inputMode), "detail-edit");
+  send(cmd::board::membersLoadedMsg{rows, std::nullopt, "t2"});
+  EXPECT_EQ(cmd::board::modeName(model.inputMode), "detail-edit");
   EXPECT_EQ(model.editField, "title");
 }
 

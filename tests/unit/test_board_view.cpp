@@ -142,7 +142,7 @@ TEST_F(BoardViewTest, WholeScreen) {
 
   model.statusMsg = "Started: Buy milk";
   model.updateNotice = "Update available: 0.1.0 → 0.2.0 — run \"task update\"";
-  model.inputMode = cmd::InputMode::Add;
+  model.inputMode = cmd::board::InputMode::Add;
   model.input.setPlaceholder("Task title...");
   EXPECT_EQ(screen(), expected + "\nStarted: Buy milk\n\nAdd task: > Task title...\n\n" + help +
                           "Update available: 0.1.0 → 0.2.0 — run \"task update\"\n");

@@ -12,7 +12,6 @@
 #include "cli/internal/buildinfo.h"
 #include "cli/internal/cmd/cmd.h"
 #include "cli/internal/ui/styles.h"
-#include "cli/internal/versions/versions.h"
 #include "tests/support/fakeservice.h"
 #include "tests/unit/command_support.h"
 
@@ -265,10 +264,10 @@ TEST_F(CommandFamilies, TheDailyCheckLeavesItsNoticeForAfterASuccess) {
   world.service->reply("task.list", json::array());
   auto r = run({"list"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "\nUpdate available: " + std::string(versions::Version()) +
+  EXPECT_EQ(r.err, "\nUpdate available: " + std::string(buildinfo::Version()) +
                        " → 999.0.0 — run \"task update\" to upgrade\n");
   EXPECT_EQ(world.cfg.UpdateLatestVersion, "999.0.0");
-  EXPECT_GT(world.cfg.UpdateLastCheck, world.now);
+  EXPECT_EQ(world.cfg.UpdateLastCheck, world.now) << "stamped by the clock the check decides with";
 
   world.service->fail("task.get", "Task not found");
   auto failed = run({"show", "x"});
@@ -287,7 +286,7 @@ TEST_F(CommandFamilies, ProjectAttachAndVersionPrintOnTheHandedInStream) {
   world.service->reply("file.delete", json::object());
   EXPECT_EQ(run({"attach", "a1b2", "--rm", "f1"}).out, "Deleted file: f1\n");
 
-  EXPECT_EQ(run({"version"}).out, "task " + std::string(versions::Version()) + "\n");
+  EXPECT_EQ(run({"version"}).out, "task " + std::string(buildinfo::Version()) + "\n");
   EXPECT_EQ(run({"whoami"}).out, "Handle: @me\nEmail: me@example.com\n");
 }
 

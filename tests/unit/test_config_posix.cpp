@@ -91,7 +91,7 @@ TEST_F(ConfigTest, WrongShapesLoadAsAnEmptyRecord) {
 
 TEST_F(ConfigTest, MissingFileLoadsEmptyAndResolvesNothing) {
   EXPECT_EQ(config::encode(config::loadFromDisk()), "{}");
-  EXPECT_EQ(config::ResolveAlias("bob"), std::make_pair(std::string(), false));
+  EXPECT_EQ(config::ResolveAlias(config::Load(), "bob"), std::make_pair(std::string(), false));
 }
 
 TEST_F(ConfigTest, LoadGivesTheSameRecordEveryTime) {
@@ -122,7 +122,7 @@ TEST_F(ConfigTest, FailedSaveReportsAndKeepsTheSharedRecord) {
   // A directory where the file belongs: the final rename cannot replace it.
   fs::create_directories(file() + "/inside");
   config::Config other = signedIn();
-  config::Error err = config::Save(other);
+  outcome::Error err = config::Save(other);
   ASSERT_TRUE(err);
   EXPECT_NE(err->find("rename"), std::string::npos) << *err;
   EXPECT_EQ(config::Load().Email, "before@example.com");
@@ -131,7 +131,7 @@ TEST_F(ConfigTest, FailedSaveReportsAndKeepsTheSharedRecord) {
 
 TEST_F(ConfigTest, SaveFailsWhenTheDirectoryCannotBeCreated) {
   std::ofstream(home_ + "/.config") << "a file, not a directory";
-  config::Error err = config::Save(signedIn());
+  outcome::Error err = config::Save(signedIn());
   ASSERT_TRUE(err);
   EXPECT_NE(err->find("mkdir"), std::string::npos) << *err;
 }
@@ -140,7 +140,7 @@ TEST_F(ConfigTest, UnknownHomeDirectoryStopsEveryOperationThatNeedsThePath) {
   unsetenv("HOME");
   for (const auto& operation : std::vector<std::function<void()>>{
            [] { config::configDir(); },
-           [] { config::Save(config::Config{}); },
+           [] { (void)config::Save(config::Config{}); },
            [] { config::loadFromDisk(); },
        }) {
     try {
@@ -153,30 +153,30 @@ TEST_F(ConfigTest, UnknownHomeDirectoryStopsEveryOperationThatNeedsThePath) {
 }
 
 TEST_F(ConfigTest, SetAliasLowerCasesTheName) {
-  ASSERT_EQ(config::SetAlias("Bob", "Robert@Example.com"), std::nullopt);
+  ASSERT_EQ(config::SetAlias("Bob", "Robert@Example.com", config::fileStore()), std::nullopt);
   EXPECT_NE(readBytes().find("\"bob\": \"Robert@Example.com\""), std::string::npos);
-  EXPECT_EQ(config::ResolveAlias("BOB"), std::make_pair(std::string("Robert@Example.com"), true));
+  EXPECT_EQ(config::ResolveAlias(config::Load(), "BOB"), std::make_pair(std::string("Robert@Example.com"), true));
 }
 
 TEST_F(ConfigTest, RemoveAlias) {
-  ASSERT_EQ(config::SetAlias("bob", "b@x.org"), std::nullopt);
-  ASSERT_EQ(config::SetAlias("carol", "c@x.org"), std::nullopt);
+  ASSERT_EQ(config::SetAlias("bob", "b@x.org", config::fileStore()), std::nullopt);
+  ASSERT_EQ(config::SetAlias("carol", "c@x.org", config::fileStore()), std::nullopt);
   const std::string before = readBytes();
 
-  auto [removedUnknown, err1] = config::RemoveAlias("dave");
+  auto [removedUnknown, err1] = config::RemoveAlias("dave", config::fileStore());
   EXPECT_FALSE(removedUnknown);
   EXPECT_EQ(err1, std::nullopt);
   EXPECT_EQ(readBytes(), before);
 
-  EXPECT_EQ(config::RemoveAlias("BOB"), std::make_pair(true, config::Error()));
-  EXPECT_EQ(config::RemoveAlias("carol"), std::make_pair(true, config::Error()));
+  EXPECT_EQ(config::RemoveAlias("BOB", config::fileStore()), std::make_pair(true, outcome::Error()));
+  EXPECT_EQ(config::RemoveAlias("carol", config::fileStore()), std::make_pair(true, outcome::Error()));
   EXPECT_EQ(readBytes().find("aliases"), std::string::npos) << readBytes();
 }
 
 TEST_F(ConfigTest, ClearCredentialsKeepsOnlyTheUpdateCache) {
   ASSERT_EQ(config::Save(signedIn()), std::nullopt);
   config::Config& shared = config::Load();
-  ASSERT_EQ(config::ClearCredentials(), std::nullopt);
+  ASSERT_EQ(config::ClearCredentials(config::fileStore()), std::nullopt);
   EXPECT_EQ(readBytes(),
             "{\n  \"update_last_check\": 1700000000,\n  \"update_latest_version\": \"0.2.19\"\n}");
   EXPECT_EQ(&config::Load(), &shared);
@@ -185,12 +185,12 @@ TEST_F(ConfigTest, ClearCredentialsKeepsOnlyTheUpdateCache) {
 }
 
 TEST_F(ConfigTest, CredentialsHandleAndUpdateCacheAreSaved) {
-  ASSERT_EQ(config::SetCredentials("a@b.c", "k1", "ab"), std::nullopt);
-  ASSERT_EQ(config::SetHandle("abc"), std::nullopt);
+  ASSERT_EQ(config::SetCredentials("a@b.c", "k1", "ab", config::fileStore()), std::nullopt);
+  ASSERT_EQ(config::SetHandle("abc", config::fileStore()), std::nullopt);
   const int64_t before = std::chrono::duration_cast<std::chrono::seconds>(
                              std::chrono::system_clock::now().time_since_epoch())
                              .count();
-  ASSERT_EQ(config::SetUpdateCache("0.3.0"), std::nullopt);
+  ASSERT_EQ(config::SetUpdateCache("0.3.0", before, config::fileStore()), std::nullopt);
   auto onDisk = config::loadFromDisk();
   EXPECT_EQ(onDisk.Email, "a@b.c");
   EXPECT_EQ(onDisk.APIKey, "k1");

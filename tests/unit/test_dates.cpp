@@ -76,10 +76,10 @@ TEST(ParseRelativeDate, FollowsTheRulesAroundAFixedToday) {
   for (const auto& c : kParseCases) {
     auto parsed = dates::parseRelativeDate(c.input, c.today);
     if (c.error.empty()) {
-      EXPECT_EQ(parsed.date, c.date) << c.input;
+      EXPECT_EQ(parsed.value, c.date) << c.input;
       EXPECT_FALSE(parsed.error.has_value()) << c.input << ": " << *parsed.error;
     } else {
-      EXPECT_EQ(parsed.date, "") << c.input;
+      EXPECT_EQ(parsed.value, "") << c.input;
       EXPECT_EQ(parsed.error.value_or("<none>"), c.error) << c.input;
     }
   }

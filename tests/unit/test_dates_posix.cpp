@@ -63,8 +63,8 @@ TEST(LocalToday, IsTheCalendarDateOfTheProcessZone) {
     ui::setColorEnabled(false);
     char due[11];
     std::snprintf(due, sizeof due, "%04d-%02d-%02d", today.year, today.month, today.day);
-    EXPECT_EQ(dates::formatDueDate(due), "Today") << z.tz;
-    EXPECT_EQ(dates::parseRelativeDate("today").date, due) << z.tz;
+    EXPECT_EQ(dates::formatDueDate(due, dates::localToday()), "Today") << z.tz;
+    EXPECT_EQ(dates::parseRelativeDate("today", dates::localToday()).value, due) << z.tz;
   }
 }
 

@@ -11,7 +11,7 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(InstallGate, ClosingWaitsForRenamesInProgressAndRefusesLaterOnes) {
-  cmd::InstallGate gate;
+  cmd::release::InstallGate gate;
   std::promise<void> started;
   std::promise<void> release;
   bool renamed = false;
@@ -38,7 +38,7 @@ TEST(InstallGate, ClosingWaitsForRenamesInProgressAndRefusesLaterOnes) {
 // Closing the console leaves the process a few seconds: the wait is bounded, and nothing
 // starts after it, even when renames were still running.
 TEST(InstallGate, ABoundedCloseGivesUpOnRenamesThatOutlastIt) {
-  cmd::InstallGate gate;
+  cmd::release::InstallGate gate;
   std::promise<void> started;
   std::promise<void> release;
   std::thread installer([&] {

@@ -25,7 +25,7 @@ struct Sent {
 };
 
 struct ToolCase {
-  cmd::MCPTool (*make)(const cmd::Deps&);
+  cmd::serve::MCPTool (*make)(const cmd::Deps&);
   json arguments;
   std::vector<std::pair<std::string, json>> replies;  // action → reply data
   std::vector<Sent> sent;
@@ -37,7 +37,7 @@ void expectCall(const ToolCase& c) {
   for (const auto& [action, data] : c.replies) {
     world.service->reply(action, data);
   }
-  cmd::MCPTool entry = c.make(world.deps);
+  cmd::serve::MCPTool entry = c.make(world.deps);
   mcp::CallResult result = entry.handler(c.arguments);
   EXPECT_FALSE(result.isError) << entry.tool.name << ": " << result.text;
   EXPECT_EQ(result.text, c.answer) << entry.tool.name;
@@ -53,13 +53,13 @@ void expectCall(const ToolCase& c) {
 TEST(McpToolCalls, TaskTools) {
   const json milk = {{"id", "t1"}, {"title", "Buy milk"}};
   const std::vector<ToolCase> cases = {
-      {cmd::mcpListTasks,
+      {cmd::serve::mcpListTasks,
        {{"project", "home"}, {"include_done", true}, {"tag", "x"}, {"priority", "high"}},
        {{"task.list", json::array({{{"id", "t1"}, {"title", "Buy milk"}, {"status", "done"}}})}},
        {{"task.list", {{"project", "home"}, {"tag", "x"}, {"include_done", true}}}},
        "[x] t1 | Buy milk | priority:medium"},
-      {cmd::mcpListTasks, json::object(), {}, {{"task.list", json::object()}}, "No tasks found."},
-      {cmd::mcpAddTask,
+      {cmd::serve::mcpListTasks, json::object(), {}, {{"task.list", json::object()}}, "No tasks found."},
+      {cmd::serve::mcpAddTask,
        {{"title", "Buy milk"}, {"tags", " a, ,b"}, {"due_date", "2026-03-07"}, {"id", "x"}},
        {{"task.add", milk}},
        {{"task.add",
@@ -68,22 +68,22 @@ TEST(McpToolCalls, TaskTools) {
           {"due_date", "2026-03-07"},
           {"tags", {"a", "b"}}}}},
        "Created task: Buy milk (id: t1)"},
-      {cmd::mcpStartTask,
+      {cmd::serve::mcpStartTask,
        {{"id", "t1"}},
        {{"task.edit", milk}},
        {{"task.edit", {{"id", "t1"}, {"status", "in_progress"}}}},
        "Started: Buy milk"},
-      {cmd::mcpHoldTask,
+      {cmd::serve::mcpHoldTask,
        {{"id", "t1"}},
        {{"task.edit", milk}},
        {{"task.edit", {{"id", "t1"}, {"status", "on_hold"}}}},
        "On hold: Buy milk"},
-      {cmd::mcpCompleteTask,
+      {cmd::serve::mcpCompleteTask,
        {{"id", "t1"}},
        {{"task.done", milk}},
        {{"task.done", {{"id", "t1"}}}},
        "Completed: Buy milk"},
-      {cmd::mcpShowTask,
+      {cmd::serve::mcpShowTask,
        {{"id", "t1"}},
        {{"task.get", {{"id", "t1"}, {"title", "Buy milk"}, {"status", "pending"}}},
         {"file.list",
@@ -95,17 +95,17 @@ TEST(McpToolCalls, TaskTools) {
        {{"task.get", {{"id", "t1"}}}, {"file.list", {{"task_id", "t1"}}}},
        "Title: Buy milk\nID: t1\nStatus: pending\nPriority: medium\nProject: -\nCreated: \n"
        "Attachments: 1 file(s)\n  - f1 | a.txt | 1.5 KB | text/plain"},
-      {cmd::mcpEditTask,
+      {cmd::serve::mcpEditTask,
        {{"id", "t1"}, {"tags", "NONE"}, {"assignee", "none"}, {"title", ""}},
        {{"task.edit", milk}},
        {{"task.edit", {{"id", "t1"}, {"assignee", "none"}, {"tags", "none"}}}},
        "Updated: Buy milk"},
-      {cmd::mcpEditTask,
+      {cmd::serve::mcpEditTask,
        {{"id", "t1"}, {"tags", ", ,"}},
        {{"task.edit", milk}},
        {{"task.edit", {{"id", "t1"}}}},
        "Updated: Buy milk"},
-      {cmd::mcpRemoveTask,
+      {cmd::serve::mcpRemoveTask,
        {{"id", "t1"}},
        {},
        {{"task.delete", {{"id", "t1"}}}},
@@ -118,32 +118,32 @@ TEST(McpToolCalls, TaskTools) {
 
 TEST(McpToolCalls, ProjectAndProfileTools) {
   const std::vector<ToolCase> cases = {
-      {cmd::mcpListProjects,
+      {cmd::serve::mcpListProjects,
        json::object(),
        {},
        {{"project.list", json::object()}},
        "No projects found."},
-      {cmd::mcpAddProject,
+      {cmd::serve::mcpAddProject,
        {{"name", "Home"}, {"alias", "h"}},
        {{"project.add", {{"id", "p1"}, {"name", "Home"}, {"alias", "h"}}}},
        {{"project.add", {{"name", "Home"}, {"alias", "h"}}}},
-       cmd::addProjectText({{"id", "p1"}, {"name", "Home"}, {"alias", "h"}})},
-      {cmd::mcpShareProject,
+       cmd::serve::addProjectText({{"id", "p1"}, {"name", "Home"}, {"alias", "h"}})},
+      {cmd::serve::mcpShareProject,
        {{"id", "p1"}, {"email", "bo@example.com"}},
        {{"project.share", {{"project_name", "Home"}}}},
        {{"project.share", {{"id", "p1"}, {"email", "bo@example.com"}}}},
        "Invitation sent to bo@example.com for project Home"},
-      {cmd::mcpProjectMembers,
+      {cmd::serve::mcpProjectMembers,
        {{"id", "p1"}},
        {{"project.members", json::object()}},
        {{"project.members", {{"id", "p1"}}}},
-       cmd::projectMembersText(json::object())},
-      {cmd::mcpProjectInvites,
+       cmd::serve::projectMembersText(json::object())},
+      {cmd::serve::mcpProjectInvites,
        json::object(),
        {},
        {{"project.invites", json::object()}},
        "No pending invitations."},
-      {cmd::mcpSetProfile,
+      {cmd::serve::mcpSetProfile,
        {{"handle", "ana"}},
        {{"user.set_handle", {{"handle", "ana"}}}},
        {{"user.set_handle", {{"handle", "ana"}}}},
@@ -156,17 +156,17 @@ TEST(McpToolCalls, ProjectAndProfileTools) {
 
 TEST(McpToolCalls, FileToolsThatOnlyAskTheService) {
   const std::vector<ToolCase> cases = {
-      {cmd::mcpListFiles,
+      {cmd::serve::mcpListFiles,
        {{"task_id", "t1"}},
        {{"file.list", {{"files", json::array()}}}},
        {{"file.list", {{"task_id", "t1"}}}},
        "No attachments."},
-      {cmd::mcpGetFileURL,
+      {cmd::serve::mcpGetFileURL,
        {{"task_id", "t1"}, {"file_id", "f1"}},
        {{"file.url", {{"url", "https://storage.test/f1"}, {"filename", "a.txt"}}}},
        {{"file.url", {{"task_id", "t1"}, {"file_id", "f1"}}}},
        "URL: https://storage.test/f1\nFilename: a.txt"},
-      {cmd::mcpDeleteFile,
+      {cmd::serve::mcpDeleteFile,
        {{"task_id", "t1"}, {"file_id", "f1"}},
        {},
        {{"file.delete", {{"task_id", "t1"}, {"file_id", "f1"}}}},
@@ -180,7 +180,7 @@ TEST(McpToolCalls, FileToolsThatOnlyAskTheService) {
 TEST(McpToolCalls, ServiceErrorsBecomeErrorResultsWordForWord) {
   FakeWorld world;
   world.service->fail("task.done", "Task not found: t9");
-  mcp::CallResult result = cmd::mcpCompleteTask(world.deps).handler({{"id", "t9"}});
+  mcp::CallResult result = cmd::serve::mcpCompleteTask(world.deps).handler({{"id", "t9"}});
   EXPECT_TRUE(result.isError);
   EXPECT_EQ(result.text, "Task not found: t9");
 }
@@ -189,7 +189,7 @@ TEST(McpToolCalls, ShowTaskWithoutAttachmentListStillAnswers) {
   FakeWorld world;
   world.service->reply("task.get", {{"id", "t1"}, {"title", "Buy milk"}});
   world.service->fail("file.list", "forbidden");
-  mcp::CallResult result = cmd::mcpShowTask(world.deps).handler({{"id", "t1"}});
+  mcp::CallResult result = cmd::serve::mcpShowTask(world.deps).handler({{"id", "t1"}});
   EXPECT_FALSE(result.isError);
   EXPECT_EQ(result.text.find("Attachments"), std::string::npos);
 }
@@ -206,7 +206,7 @@ TEST(McpToolCalls, UploadSendsTheFileToTheTicketAndReportsOnStandardError) {
                                        {"content_type", "text/plain"}});
   world.service->page("https://storage.test/put/f1", "");
   mcp::CallResult result =
-      cmd::mcpUploadFile(world.deps).handler({{"task_id", "t1"}, {"file_path", path}});
+      cmd::serve::mcpUploadFile(world.deps).handler({{"task_id", "t1"}, {"file_path", path}});
   EXPECT_FALSE(result.isError) << result.text;
   EXPECT_EQ(result.text, "Uploaded " + path + " to task t1");
   EXPECT_EQ(world.service->urls(), (std::vector<std::string>{"PUT https://storage.test/put/f1"}));
@@ -226,8 +226,8 @@ TEST(McpToolCalls, DownloadFetchesTheStorageURLIntoTheTemporaryDirectory) {
   world.service->reply("file.url", {{"url", "https://storage.test/get/f1"}, {"filename", "a.txt"}});
   world.service->page("https://storage.test/get/f1", "hello");
   mcp::CallResult result =
-      cmd::mcpDownloadFile(world.deps).handler({{"task_id", task}, {"file_id", "f1"}});
-  const std::string target = cmd::downloadTarget(platform::tempDir(), task, "a.txt");
+      cmd::serve::mcpDownloadFile(world.deps).handler({{"task_id", task}, {"file_id", "f1"}});
+  const std::string target = cmd::serve::downloadTarget(platform::tempDir(), task, "a.txt");
   EXPECT_FALSE(result.isError) << result.text;
   EXPECT_EQ(result.text, "Downloaded to: " + target + "\nFilename: a.txt\nSize: 5 B");
   EXPECT_EQ(testfiles::readFile(target), "hello");

@@ -45,7 +45,7 @@ TEST(McpToolsText, TaskLines) {
        "[ ] t5 | Odd | priority:medium\n[ ] t6 | Next | priority:medium"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(cmd::listTasksText(objects(c.reply)), c.want) << c.reply;
+    EXPECT_EQ(cmd::serve::listTasksText(objects(c.reply)), c.want) << c.reply;
   }
 }
 
@@ -59,7 +59,7 @@ TEST(McpToolsText, CreatedTask) {
       {R"({})", "Created task:  (id: )"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(cmd::addTaskText(json::parse(c.reply)), c.want) << c.reply;
+    EXPECT_EQ(cmd::serve::addTaskText(json::parse(c.reply)), c.want) << c.reply;
   }
 }
 
@@ -74,7 +74,7 @@ TEST(McpToolsText, CompletedTask) {
       {R"("not an object")", "Completed: "},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(cmd::completeTaskText(json::parse(c.reply)), c.want) << c.reply;
+    EXPECT_EQ(cmd::serve::completeTaskText(json::parse(c.reply)), c.want) << c.reply;
   }
 }
 
@@ -106,18 +106,18 @@ TEST(McpToolsText, TaskDetails) {
        "Assignee: bo@example.com\nCreated: "},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(cmd::showTaskText(json::parse(c.task), objects(c.files)), c.want) << c.task;
+    EXPECT_EQ(cmd::serve::showTaskText(json::parse(c.task), objects(c.files)), c.want) << c.task;
   }
 }
 
 TEST(McpToolsText, Projects) {
-  EXPECT_EQ(cmd::listProjectsText({}), "No projects found.");
-  EXPECT_EQ(cmd::listProjectsText(objects(R"([{"id":"p1","name":"Home"},
+  EXPECT_EQ(cmd::serve::listProjectsText({}), "No projects found.");
+  EXPECT_EQ(cmd::serve::listProjectsText(objects(R"([{"id":"p1","name":"Home"},
                                                {"id":"p2","name":"Work","alias":"w"}])")),
             "p1 | Home | alias:-\np2 | Work | alias:w");
-  EXPECT_EQ(cmd::addProjectText(json::parse(R"({"id":"p1","name":"Home","alias":"h"})")),
+  EXPECT_EQ(cmd::serve::addProjectText(json::parse(R"({"id":"p1","name":"Home","alias":"h"})")),
             "Created project: Home (alias: h)");
-  EXPECT_EQ(cmd::addProjectText(json::parse(R"({"id":"p1","name":"Home","alias":""})")),
+  EXPECT_EQ(cmd::serve::addProjectText(json::parse(R"({"id":"p1","name":"Home","alias":""})")),
             "Created project: Home (alias: p1)");
 }
 
@@ -136,21 +136,21 @@ TEST(McpToolsText, ProjectMembers) {
        "Pending invites:\n  cy@example.com (invited by ana)"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(cmd::projectMembersText(json::parse(c.reply)), c.want) << c.reply;
+    EXPECT_EQ(cmd::serve::projectMembersText(json::parse(c.reply)), c.want) << c.reply;
   }
 }
 
 TEST(McpToolsText, Invitations) {
-  EXPECT_EQ(cmd::projectInvitesText({}), "No pending invitations.");
-  EXPECT_EQ(cmd::projectInvitesText(objects(
+  EXPECT_EQ(cmd::serve::projectInvitesText({}), "No pending invitations.");
+  EXPECT_EQ(cmd::serve::projectInvitesText(objects(
                 R"([{"project_id":"p1","project_name":"Home","invited_by":"ana@example.com"},
                     {"project_id":"p2","project_name":"Work","invited_by":"bo@example.com"}])")),
             "p1 | Home | invited by ana@example.com\np2 | Work | invited by bo@example.com");
 }
 
 TEST(McpToolsText, Files) {
-  EXPECT_EQ(cmd::listFilesText({}), "No attachments.");
-  EXPECT_EQ(cmd::listFilesText(objects(R"([{"file_id":"f1","filename":"a.png",
+  EXPECT_EQ(cmd::serve::listFilesText({}), "No attachments.");
+  EXPECT_EQ(cmd::serve::listFilesText(objects(R"([{"file_id":"f1","filename":"a.png",
                                              "content_type":"image/png","size":5},
                                             {"file_id":"f2","filename":"b"}])")),
             "f1 | a.png | image/png\nf2 | b | ");
@@ -170,14 +170,14 @@ TEST(McpToolsText, DownloadTargetStaysInTheTemporaryDirectory) {
       {"t1", "dir/", "task-t1-"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(cmd::downloadTarget("/tmp/x", c.task, c.filename),
+    EXPECT_EQ(cmd::serve::downloadTarget("/tmp/x", c.task, c.filename),
               (std::filesystem::path("/tmp/x") / c.want).string())
         << c.filename;
   }
 }
 
 TEST(McpToolArgs, OnlyNonEmptyStringsAndBooleansCount) {
-  cmd::ToolArgs args(json::parse(R"({"s":"x","empty":"","num":42,"null":null,"list":["a"],
+  cmd::serve::ToolArgs args(json::parse(R"({"s":"x","empty":"","num":42,"null":null,"list":["a"],
                                       "obj":{},"yes":true,"no":false,"str":"true","spaced":" A "})"));
   EXPECT_EQ(args.text("s"), "x");
   EXPECT_EQ(args.text("spaced"), " A ");
@@ -189,39 +189,39 @@ TEST(McpToolArgs, OnlyNonEmptyStringsAndBooleansCount) {
   for (const char* absent : {"str", "num", "null", "missing"}) {
     EXPECT_FALSE(args.flag(absent).has_value()) << absent;
   }
-  EXPECT_FALSE(cmd::ToolArgs(json::parse(R"(["s"])")).text("s").has_value());
-  EXPECT_FALSE(cmd::ToolArgs(json()).text("s").has_value());
+  EXPECT_FALSE(cmd::serve::ToolArgs(json::parse(R"(["s"])")).text("s").has_value());
+  EXPECT_FALSE(cmd::serve::ToolArgs(json()).text("s").has_value());
 }
 
 // Required checks come before any service call: the fake service sees none.
 TEST(McpToolArgs, RequiredParametersAreCheckedFirst) {
   testsupport::FakeWorld world;
   struct Case {
-    cmd::MCPTool (*make)(const cmd::Deps&);
+    cmd::serve::MCPTool (*make)(const cmd::Deps&);
     const char* arguments;
     std::string want;
   };
   const std::vector<Case> cases = {
-      {cmd::mcpStartTask, R"({"id":42})", "id is required"},
-      {cmd::mcpStartTask, R"({"id":""})", "id is required"},
-      {cmd::mcpShowTask, "null", "id is required"},
-      {cmd::mcpAddTask, R"({"priority":"high"})", "title is required"},
-      {cmd::mcpEditTask, R"({"id":"t1"})", "no changes specified"},
-      {cmd::mcpEditTask, R"({"id":"t1","title":"","tags":7})", "no changes specified"},
-      {cmd::mcpShareProject, "{}", "id is required"},
-      {cmd::mcpShareProject, R"({"id":"p1"})", "email is required"},
-      {cmd::mcpShareProject, R"({"email":"bo@example.com"})", "id is required"},
-      {cmd::mcpAddProject, R"({"alias":"h"})", "name is required"},
-      {cmd::mcpSetProfile, R"({"handle":true})", "handle is required"},
-      {cmd::mcpListFiles, "[]", "task_id is required"},
-      {cmd::mcpUploadFile, R"({"task_id":"t1"})", "task_id and file_path are required"},
-      {cmd::mcpGetFileURL, R"({"file_id":"f1"})", "task_id and file_id are required"},
-      {cmd::mcpDownloadFile, "{}", "task_id and file_id are required"},
-      {cmd::mcpDeleteFile, R"({"task_id":"t1","file_id":null})",
+      {cmd::serve::mcpStartTask, R"({"id":42})", "id is required"},
+      {cmd::serve::mcpStartTask, R"({"id":""})", "id is required"},
+      {cmd::serve::mcpShowTask, "null", "id is required"},
+      {cmd::serve::mcpAddTask, R"({"priority":"high"})", "title is required"},
+      {cmd::serve::mcpEditTask, R"({"id":"t1"})", "no changes specified"},
+      {cmd::serve::mcpEditTask, R"({"id":"t1","title":"","tags":7})", "no changes specified"},
+      {cmd::serve::mcpShareProject, "{}", "id is required"},
+      {cmd::serve::mcpShareProject, R"({"id":"p1"})", "email is required"},
+      {cmd::serve::mcpShareProject, R"({"email":"bo@example.com"})", "id is required"},
+      {cmd::serve::mcpAddProject, R"({"alias":"h"})", "name is required"},
+      {cmd::serve::mcpSetProfile, R"({"handle":true})", "handle is required"},
+      {cmd::serve::mcpListFiles, "[]", "task_id is required"},
+      {cmd::serve::mcpUploadFile, R"({"task_id":"t1"})", "task_id and file_path are required"},
+      {cmd::serve::mcpGetFileURL, R"({"file_id":"f1"})", "task_id and file_id are required"},
+      {cmd::serve::mcpDownloadFile, "{}", "task_id and file_id are required"},
+      {cmd::serve::mcpDeleteFile, R"({"task_id":"t1","file_id":null})",
        "task_id and file_id are required"},
   };
   for (const auto& c : cases) {
-    cmd::MCPTool entry = c.make(world.deps);
+    cmd::serve::MCPTool entry = c.make(world.deps);
     mcp::CallResult result = entry.handler(json::parse(c.arguments));
     EXPECT_TRUE(result.isError) << entry.tool.name << " " << c.arguments;
     EXPECT_EQ(result.text, c.want) << entry.tool.name << " " << c.arguments;

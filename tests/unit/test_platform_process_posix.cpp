@@ -54,13 +54,13 @@ TEST_F(ProcessTest, PassesArgumentsUnchangedAndCapturesOutput) {
       platform::runProgram({.argv = {"echoargs", "", "two words", "$HOME", "'quoted'; exit 3"},
                             .out = platform::Output::Capture});
   EXPECT_EQ(result.error, std::nullopt);
-  EXPECT_EQ(result.output, "[][two words][$HOME]['quoted'; exit 3]");
+  EXPECT_EQ(result.value, "[][two words][$HOME]['quoted'; exit 3]");
 }
 
 TEST_F(ProcessTest, StandardInputIsEmpty) {
   script("readsall", "while read -r line; do printf '%s' \"$line\"; done; printf done\n");
   auto result = platform::runProgram({.argv = {"readsall"}, .out = platform::Output::Capture});
-  EXPECT_EQ(result.output, "done");
+  EXPECT_EQ(result.value, "done");
 }
 
 TEST_F(ProcessTest, ReportsHowTheProgramEnded) {

@@ -56,7 +56,7 @@ TEST_F(WindowsPlatform, ProgramsReportOutputAndExitStatus) {
   auto echoed =
       platform::runProgram({.argv = {"cmd", "/c", "echo hello"}, .out = platform::Output::Capture});
   EXPECT_EQ(echoed.error, std::nullopt);
-  EXPECT_EQ(echoed.output, "hello\r\n");
+  EXPECT_EQ(echoed.value, "hello\r\n");
   auto failed = platform::runProgram({.argv = {"cmd", "/c", "exit 300"}});
   EXPECT_EQ(failed.error, "exit status 300");
   auto missing = platform::runProgram({.argv = {"no-such-program-here"}});

@@ -8,8 +8,8 @@
 
 namespace {
 
-using cmd::binaryInfo;
-using cmd::versionInfo;
+using cmd::release::binaryInfo;
+using cmd::release::versionInfo;
 
 TEST(CompareVersions, OrdersDotSeparatedNumbers) {
   struct Case {
@@ -34,7 +34,7 @@ TEST(CompareVersions, OrdersDotSeparatedNumbers) {
 // A release larger than any build is refused, whether its reply declares it or it just
 // keeps coming.
 TEST(ReleaseSize, RefusedBeyondTheLimitDeclaredOrReceived) {
-  constexpr int64_t kMax = cmd::kMaxReleaseBytes;
+  constexpr int64_t kMax = cmd::release::kMaxReleaseBytes;
   const struct {
     int64_t received;
     int64_t declared;
@@ -45,15 +45,15 @@ TEST(ReleaseSize, RefusedBeyondTheLimitDeclaredOrReceived) {
       {kMax + 1, 10, true}, {0, int64_t{1} << 62, true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(cmd::releaseTooLarge(c.received, c.declared), c.refused)
+    EXPECT_EQ(cmd::release::releaseTooLarge(c.received, c.declared), c.refused)
         << c.received << " of " << c.declared;
   }
   EXPECT_EQ(kMax, 512 * 1024 * 1024);
-  EXPECT_EQ(cmd::releaseTooLargeText(), "the release is larger than 512 MiB");
+  EXPECT_EQ(cmd::release::releaseTooLargeText(), "the release is larger than 512 MiB");
 }
 
 TEST(DecodeManifest, ReadsTheKnownKeysAndIgnoresOthers) {
-  auto info = cmd::decodeManifest(R"({
+  auto info = cmd::release::decodeManifest(R"({
     "version": "0.3.0",
     "binaries": {
       "windows-amd64": {"sha256": "ab12", "url": "https://example.com/task.exe", "size": 9},
@@ -75,7 +75,7 @@ TEST(DecodeManifest, ReadsTheKnownKeysAndIgnoresOthers) {
 
 TEST(DecodeManifest, MissingOrNullKeysReadAsEmpty) {
   for (const char* body : {"{}", R"({"version": null, "binaries": null, "url": null})"}) {
-    auto info = cmd::decodeManifest(body);
+    auto info = cmd::release::decodeManifest(body);
     ASSERT_TRUE(info) << body;
     EXPECT_EQ(info->version, "") << body;
     EXPECT_TRUE(info->binaries.empty()) << body;
@@ -103,7 +103,7 @@ TEST(DecodeManifest, RefusesWhatIsNotAManifest) {
   };
   for (const auto& c : cases) {
     std::string why;
-    EXPECT_FALSE(cmd::decodeManifest(c.body, &why)) << c.body;
+    EXPECT_FALSE(cmd::release::decodeManifest(c.body, &why)) << c.body;
     EXPECT_NE(why.find(c.why), std::string::npos) << c.body << " -> " << why;
   }
 }
@@ -112,32 +112,32 @@ TEST(DecodeManifest, RefusesNestingDeeperThanAnyManifest) {
   std::string why;
   const std::string deep =
       R"({"version":"9.0.0","x":)" + std::string(1000000, '[') + std::string(1000000, ']') + "}";
-  EXPECT_FALSE(cmd::decodeManifest(deep, &why));
+  EXPECT_FALSE(cmd::release::decodeManifest(deep, &why));
   EXPECT_EQ(why, "nested more than 64 levels deep");
 }
 
 TEST(ChooseRelease, PrefersThePlatformEntryThenTheTopLevelOne) {
   versionInfo both{"0.3.0", {{"linux-amd64", {"aa", "https://h/linux"}}}, "bb", "https://h/any"};
-  auto entry = cmd::chooseRelease(both, "linux-amd64");
+  auto entry = cmd::release::chooseRelease(both, "linux-amd64");
   ASSERT_TRUE(entry);
   EXPECT_EQ(entry->url, "https://h/linux");
   EXPECT_EQ(entry->sha256, "aa");
 
-  auto fallback = cmd::chooseRelease(both, "windows-amd64");
+  auto fallback = cmd::release::chooseRelease(both, "windows-amd64");
   ASSERT_TRUE(fallback);
   EXPECT_EQ(fallback->url, "https://h/any");
   EXPECT_EQ(fallback->sha256, "bb");
 
   versionInfo checksumOnly{"0.3.0", {}, "bb", ""};
-  EXPECT_FALSE(cmd::chooseRelease(checksumOnly, "windows-amd64"));
+  EXPECT_FALSE(cmd::release::chooseRelease(checksumOnly, "windows-amd64"));
 }
 
 TEST(ManifestCheckDue, StrictlyMoreThanADay) {
   const int64_t now = 1'700'000'000;
-  EXPECT_FALSE(cmd::manifestCheckDue(now - 86400, now));
-  EXPECT_TRUE(cmd::manifestCheckDue(now - 86401, now));
-  EXPECT_FALSE(cmd::manifestCheckDue(now, now));
-  EXPECT_TRUE(cmd::manifestCheckDue(0, now));
+  EXPECT_FALSE(cmd::release::manifestCheckDue(now - 86400, now));
+  EXPECT_TRUE(cmd::release::manifestCheckDue(now - 86401, now));
+  EXPECT_FALSE(cmd::release::manifestCheckDue(now, now));
+  EXPECT_TRUE(cmd::release::manifestCheckDue(0, now));
 }
 
 }  // namespace

@@ -4,15 +4,15 @@
 #include <optional>
 #include <string>
 
-#include "cli/internal/cmd/screenshot.h"
+#include "cli/internal/cmd/screenshot/capture.h"
 
 namespace {
 
 TEST(CaptureMode, FullWinsOverWindowAndAreaIsTheDefault) {
-  EXPECT_EQ(cmd::captureMode(false, false), cmd::CaptureMode::Area);
-  EXPECT_EQ(cmd::captureMode(true, false), cmd::CaptureMode::Full);
-  EXPECT_EQ(cmd::captureMode(false, true), cmd::CaptureMode::Window);
-  EXPECT_EQ(cmd::captureMode(true, true), cmd::CaptureMode::Full);
+  EXPECT_EQ(cmd::screenshot::captureMode(false, false), cmd::screenshot::CaptureMode::Area);
+  EXPECT_EQ(cmd::screenshot::captureMode(true, false), cmd::screenshot::CaptureMode::Full);
+  EXPECT_EQ(cmd::screenshot::captureMode(false, true), cmd::screenshot::CaptureMode::Window);
+  EXPECT_EQ(cmd::screenshot::captureMode(true, true), cmd::screenshot::CaptureMode::Full);
 }
 
 TEST(ScreenshotFileName, ZeroPaddedLocalDateAndTime) {
@@ -23,11 +23,11 @@ TEST(ScreenshotFileName, ZeroPaddedLocalDateAndTime) {
   t.tm_hour = 14;
   t.tm_min = 23;
   t.tm_sec = 5;
-  EXPECT_EQ(cmd::screenshotFileName(t), "task-screenshot-20250301-142305.png");
+  EXPECT_EQ(cmd::screenshot::screenshotFileName(t), "task-screenshot-20250301-142305.png");
   t.tm_hour = 0;
   t.tm_min = 0;
   t.tm_sec = 0;
-  EXPECT_EQ(cmd::screenshotFileName(t), "task-screenshot-20250301-000000.png");
+  EXPECT_EQ(cmd::screenshot::screenshotFileName(t), "task-screenshot-20250301-000000.png");
 }
 
 TEST(PortalFilePath, TakesTheFirstFileURIUpToItsEnd) {
@@ -44,7 +44,7 @@ TEST(PortalFilePath, TakesTheFirstFileURIUpToItsEnd) {
       {"(objectpath '/org/freedesktop/portal/desktop/request/1_42/t',)\n", std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(cmd::portalFilePath(c.output), c.path) << c.output;
+    EXPECT_EQ(cmd::screenshot::portalFilePath(c.output), c.path) << c.output;
   }
 }
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "cli/internal/cmd/screenshot.h"
+#include "cli/internal/cmd/screenshot/capture.h"
 
 namespace fs = std::filesystem;
 
@@ -38,7 +38,7 @@ class PortalFolderTest : public ::testing::Test {
 
 TEST_F(PortalFolderTest, PicksTheGreatestNewPNGName) {
   write("zz-already-there.png", "old");
-  cmd::FolderSnapshot before = cmd::snapshotFolder(folder_);
+  cmd::screenshot::FolderSnapshot before = cmd::screenshot::snapshotFolder(folder_);
   write("b.png", "b");
   write("a.PNG", "a");
   write("z.txt", "not a picture");
@@ -46,31 +46,31 @@ TEST_F(PortalFolderTest, PicksTheGreatestNewPNGName) {
   std::string stale = write("x-stale.png", "modified before the start");
   fs::last_write_time(stale, before.start - std::chrono::hours(1));
 
-  auto found = cmd::newScreenshotIn(folder_, before);
+  auto found = cmd::screenshot::newScreenshotIn(folder_, before);
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(fs::path(*found).filename(), "b.png");
 }
 
 TEST_F(PortalFolderTest, UpperCaseSuffixCounts) {
-  cmd::FolderSnapshot before = cmd::snapshotFolder(folder_);
+  cmd::screenshot::FolderSnapshot before = cmd::screenshot::snapshotFolder(folder_);
   write("Shot.PNG", "a");
-  auto found = cmd::newScreenshotIn(folder_, before);
+  auto found = cmd::screenshot::newScreenshotIn(folder_, before);
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(fs::path(*found).filename(), "Shot.PNG");
 }
 
 TEST_F(PortalFolderTest, AMissingFolderCountsAsEmpty) {
   std::string missing = (fs::path(root_) / "nowhere").string();
-  cmd::FolderSnapshot before = cmd::snapshotFolder(missing);
+  cmd::screenshot::FolderSnapshot before = cmd::screenshot::snapshotFolder(missing);
   EXPECT_TRUE(before.names.empty());
-  EXPECT_EQ(cmd::newScreenshotIn(missing, before), std::nullopt);
+  EXPECT_EQ(cmd::screenshot::newScreenshotIn(missing, before), std::nullopt);
 }
 
 TEST_F(PortalFolderTest, WaitingCopiesTheNewPictureToTheTarget) {
-  cmd::FolderSnapshot before = cmd::snapshotFolder(folder_);
+  cmd::screenshot::FolderSnapshot before = cmd::screenshot::snapshotFolder(folder_);
   write("shot.png", "picture bytes");
   std::string target = (fs::path(root_) / "target.png").string();
-  auto err = cmd::awaitPortalScreenshot(folder_, before, target,
+  auto err = cmd::screenshot::awaitPortalScreenshot(folder_, before, target,
                                         {.looks = 3, .interval = std::chrono::milliseconds(1)});
   EXPECT_EQ(err, std::nullopt);
   std::ifstream in(target, std::ios::binary);
@@ -81,9 +81,9 @@ TEST_F(PortalFolderTest, WaitingCopiesTheNewPictureToTheTarget) {
 
 TEST_F(PortalFolderTest, WaitingGivesUpAfterTheLastLook) {
   write("old.png", "old");
-  cmd::FolderSnapshot before = cmd::snapshotFolder(folder_);
+  cmd::screenshot::FolderSnapshot before = cmd::screenshot::snapshotFolder(folder_);
   std::string target = (fs::path(root_) / "target.png").string();
-  auto err = cmd::awaitPortalScreenshot(folder_, before, target,
+  auto err = cmd::screenshot::awaitPortalScreenshot(folder_, before, target,
                                         {.looks = 3, .interval = std::chrono::milliseconds(1)});
   EXPECT_EQ(err, "screenshot timed out — no file was saved");
   EXPECT_FALSE(fs::exists(target));

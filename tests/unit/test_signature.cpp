@@ -103,18 +103,18 @@ TEST(Ed25519, RefusesAnythingElse) {
 
 TEST(ManifestSignature, TheBuildsKeyInHexAndSixtyFourBytesOfSignature) {
   const std::string sig = bytesFromHex(kManifestSig);
-  EXPECT_TRUE(cmd::manifestSignedBy(kKey, kManifest, sig));
+  EXPECT_TRUE(cmd::release::manifestSignedBy(kKey, kManifest, sig));
   std::string upper = kKey;
   for (char& c : upper)
     c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  EXPECT_TRUE(cmd::manifestSignedBy(upper, kManifest, sig));
-  EXPECT_FALSE(cmd::manifestSignedBy(kKey, kManifest, sig + "\n"));
-  EXPECT_FALSE(cmd::manifestSignedBy(kKey, kManifest, sig.substr(0, 63)));
-  EXPECT_FALSE(cmd::manifestSignedBy(kKey, kManifest, ""));
-  EXPECT_FALSE(cmd::manifestSignedBy(kKey, kManifest, kManifestSig));  // hex, not the bytes
-  EXPECT_FALSE(cmd::manifestSignedBy(kKey.substr(2), kManifest, sig));
-  EXPECT_FALSE(cmd::manifestSignedBy("zz" + kKey.substr(2), kManifest, sig));
-  EXPECT_EQ(cmd::signatureURL("https://h/task/latest/version.json"),
+  EXPECT_TRUE(cmd::release::manifestSignedBy(upper, kManifest, sig));
+  EXPECT_FALSE(cmd::release::manifestSignedBy(kKey, kManifest, sig + "\n"));
+  EXPECT_FALSE(cmd::release::manifestSignedBy(kKey, kManifest, sig.substr(0, 63)));
+  EXPECT_FALSE(cmd::release::manifestSignedBy(kKey, kManifest, ""));
+  EXPECT_FALSE(cmd::release::manifestSignedBy(kKey, kManifest, kManifestSig));  // hex, not the bytes
+  EXPECT_FALSE(cmd::release::manifestSignedBy(kKey.substr(2), kManifest, sig));
+  EXPECT_FALSE(cmd::release::manifestSignedBy("zz" + kKey.substr(2), kManifest, sig));
+  EXPECT_EQ(cmd::release::signatureURL("https://h/task/latest/version.json"),
             "https://h/task/latest/version.json.sig");
 }
 

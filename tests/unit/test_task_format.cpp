@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "cli/internal/cmd/taskview.h"
+#include "cli/internal/cmd/task/view.h"
 #include "cli/internal/ui/styles.h"
 
 namespace {
@@ -20,10 +20,10 @@ class TaskFormat : public ::testing::Test {
 
 TEST_F(TaskFormat, EmptyOrMisshapenListsSayNoTasksFound) {
   for (const char* reply : {"[]", "{}", "null", "[1, \"x\"]"}) {
-    EXPECT_EQ(cmd::taskListText(json::parse(reply), kToday, 80), "No tasks found.\n") << reply;
+    EXPECT_EQ(cmd::task::taskListText(json::parse(reply), kToday, 80), "No tasks found.\n") << reply;
   }
   ui::setColorEnabled(true);
-  EXPECT_EQ(cmd::taskListText(json::array(), kToday, 80), "\x1b[2mNo tasks found.\x1b[0m\n");
+  EXPECT_EQ(cmd::task::taskListText(json::array(), kToday, 80), "\x1b[2mNo tasks found.\x1b[0m\n");
 }
 
 TEST_F(TaskFormat, SixColumnsWhenNobodyIsAssigned) {
@@ -34,7 +34,7 @@ TEST_F(TaskFormat, SixColumnsWhenNobodyIsAssigned) {
     {"id":"c3","title":"Call mum","status":"on_hold","priority":"urgent","due_date":"2026-03-20"},
     "not a task"
   ])");
-  EXPECT_EQ(cmd::taskListText(tasks, kToday, 80),
+  EXPECT_EQ(cmd::task::taskListText(tasks, kToday, 80),
             "┌───┬────┬────────────────┬────────┬─────────┬──────────┐\n"
             "│   │ ID │ Task           │ Due    │ Project │ Priority │\n"
             "├───┼────┼────────────────┼────────┼─────────┼──────────┤\n"
@@ -52,7 +52,7 @@ TEST_F(TaskFormat, OneAssignedTaskSwitchesEveryRowToSevenColumns) {
     {"id":"c3","title":"Three","status":"pending","assignee":"@x"},
     {"id":"d4","title":"Four","status":"Done"}
   ])");
-  EXPECT_EQ(cmd::taskListText(tasks, kToday, 80),
+  EXPECT_EQ(cmd::task::taskListText(tasks, kToday, 80),
             "┌───┬────┬───────┬──────────┬─────┬─────────┬──────────┐\n"
             "│   │ ID │ Task  │ Assignee │ Due │ Project │ Priority │\n"
             "├───┼────┼───────┼──────────┼─────┼─────────┼──────────┤\n"
@@ -69,7 +69,7 @@ TEST_F(TaskFormat, CellsCarryTheirStylesOnAColourTerminal) {
     {"id":"a1","title":"Old","status":"done","priority":"low","project":"p9"},
     {"id":"b2","title":"New","status":"pending","recurrence":"daily"}
   ])");
-  std::string table = cmd::taskListText(tasks, kToday, 80);
+  std::string table = cmd::task::taskListText(tasks, kToday, 80);
   EXPECT_NE(table.find("\x1b[38;5;10m✓\x1b[0m"), std::string::npos) << table;
   EXPECT_NE(table.find("\x1b[38;5;14ma1\x1b[0m"), std::string::npos);
   EXPECT_NE(table.find("\x1b[2;9mOld\x1b[0m"), std::string::npos);
@@ -83,7 +83,7 @@ TEST_F(TaskFormat, CellsCarryTheirStylesOnAColourTerminal) {
 TEST_F(TaskFormat, LongTitlesGiveWayToFitTheTerminal) {
   json tasks =
       json::array({{{"id", "a1"}, {"title", std::string(120, 'x')}, {"status", "pending"}}});
-  std::string table = cmd::taskListText(tasks, kToday, 80);
+  std::string table = cmd::task::taskListText(tasks, kToday, 80);
   size_t start = 0;
   while (start < table.size()) {
     size_t end = table.find('\n', start);
@@ -100,7 +100,7 @@ TEST_F(TaskFormat, ShowPrintsEveryFieldInOrder) {
     "recurrence":"every 2 weeks","tags":["garden",3,"weekly"],
     "description":"Both balconies\nand the hall","created_at":"2026-03-01T09:00:00Z"
   })");
-  EXPECT_EQ(cmd::taskDetailsText(task, kToday),
+  EXPECT_EQ(cmd::task::taskDetailsText(task, kToday),
             "Water plants\n"
             "ID: a1\n"
             "Status: in_progress\n"
@@ -120,19 +120,19 @@ TEST_F(TaskFormat, ShowPrintsEveryFieldInOrder) {
 TEST_F(TaskFormat, ShowLeavesOutWhatIsMissing) {
   const char* replies[] = {R"({"id":"b2","title":"Bare","status":"pending","tags":[1]})",
                            R"(["not", "an", "object"])"};
-  EXPECT_EQ(cmd::taskDetailsText(json::parse(replies[0]), kToday),
+  EXPECT_EQ(cmd::task::taskDetailsText(json::parse(replies[0]), kToday),
             "Bare\nID: b2\nStatus: pending\nPriority: medium\nProject: -\n\nCreated: N/A\n");
-  EXPECT_EQ(cmd::taskDetailsText(json::parse(replies[1]), kToday),
+  EXPECT_EQ(cmd::task::taskDetailsText(json::parse(replies[1]), kToday),
             "\nID: \nStatus: \nPriority: medium\nProject: -\n\nCreated: N/A\n");
   json unhandled = {{"title", "T"}, {"assignee", "bob@example.com"}};
-  EXPECT_NE(cmd::taskDetailsText(unhandled, kToday).find("Assignee: bob@example.com\n"),
+  EXPECT_NE(cmd::task::taskDetailsText(unhandled, kToday).find("Assignee: bob@example.com\n"),
             std::string::npos);
 }
 
 TEST_F(TaskFormat, ShowStylesTitleIdAndTheDimLines) {
   ui::setColorEnabled(true);
   json task = {{"id", "a1"}, {"title", "T"}, {"description", "d"}, {"assignee", "x@y.z"}};
-  EXPECT_EQ(cmd::taskDetailsText(task, kToday),
+  EXPECT_EQ(cmd::task::taskDetailsText(task, kToday),
             "\x1b[1mT\x1b[0m\n"
             "ID: \x1b[38;5;14ma1\x1b[0m\n"
             "Status: \nPriority: medium\nProject: -\n"
@@ -154,16 +154,16 @@ TEST_F(TaskFormat, ConfirmationLinesAreBuiltFromTheReply) {
   json assigned = {{"title", "T"}, {"assignee", "bob@example.com"}};
   json handled = {{"title", "T"}, {"assignee", "ana@example.com"}, {"assignee_handle", "ana"}};
   const LineCase cases[] = {
-      {"created", cmd::createdTaskLine(task, kToday), "Created task: Buy milk (a1)\n"},
-      {"created dated", cmd::createdTaskLine(dated, kToday),
+      {"created", cmd::task::createdTaskLine(task, kToday), "Created task: Buy milk (a1)\n"},
+      {"created dated", cmd::task::createdTaskLine(dated, kToday),
        "Created task: Buy milk (a1) due Mar 13 ↻\n"},
-      {"started", cmd::titledLine(ui::WarnStyle, "Started:", task), "Started: Buy milk\n"},
-      {"not an object", cmd::titledLine(ui::WarnStyle, "Updated:", json::array()), "Updated: \n"},
-      {"grabbed", cmd::grabbedLine(task, "ana@example.com"),
+      {"started", cmd::task::titledLine(ui::WarnStyle, "Started:", task), "Started: Buy milk\n"},
+      {"not an object", cmd::task::titledLine(ui::WarnStyle, "Updated:", json::array()), "Updated: \n"},
+      {"grabbed", cmd::task::grabbedLine(task, "ana@example.com"),
        "Grabbed: Buy milk → ana@example.com\n"},
-      {"assigned", cmd::assignedLine(assigned), "Assigned: T → bob@example.com\n"},
-      {"assigned handle", cmd::assignedLine(handled), "Assigned: T → @ana (ana@example.com)\n"},
-      {"deleted", cmd::deletedLine("a1"), "Deleted task: a1\n"},
+      {"assigned", cmd::task::assignedLine(assigned), "Assigned: T → bob@example.com\n"},
+      {"assigned handle", cmd::task::assignedLine(handled), "Assigned: T → @ana (ana@example.com)\n"},
+      {"deleted", cmd::task::deletedLine("a1"), "Deleted task: a1\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.got, c.want) << c.name;
@@ -172,17 +172,17 @@ TEST_F(TaskFormat, ConfirmationLinesAreBuiltFromTheReply) {
 
 TEST_F(TaskFormat, CompletedShowsTheNextOccurrenceOnlyWhenTheReplyHasOne) {
   const LineCase cases[] = {
-      {"no next", cmd::completedText({{"title", "Pay rent"}}, kToday), "Completed: Pay rent\n"},
+      {"no next", cmd::task::completedText({{"title", "Pay rent"}}, kToday), "Completed: Pay rent\n"},
       {"next due tomorrow",
-       cmd::completedText(
+       cmd::task::completedText(
            {{"title", "Pay rent"}, {"next_task", {{"id", "n2"}, {"due_date", "2026-03-07"}}}},
            kToday),
        "Completed: Pay rent\n↻ Next: n2 (due Tomorrow)\n"},
       {"next undated",
-       cmd::completedText({{"title", "Pay rent"}, {"next_task", {{"id", "n2"}}}}, kToday),
+       cmd::task::completedText({{"title", "Pay rent"}, {"next_task", {{"id", "n2"}}}}, kToday),
        "Completed: Pay rent\n↻ Next: n2\n"},
       {"next not an object",
-       cmd::completedText({{"title", "Pay rent"}, {"next_task", nullptr}}, kToday),
+       cmd::task::completedText({{"title", "Pay rent"}, {"next_task", nullptr}}, kToday),
        "Completed: Pay rent\n↻ Next: \n"},
   };
   for (const auto& c : cases) {
@@ -190,7 +190,7 @@ TEST_F(TaskFormat, CompletedShowsTheNextOccurrenceOnlyWhenTheReplyHasOne) {
   }
   ui::setColorEnabled(true);
   EXPECT_EQ(
-      cmd::completedText(
+      cmd::task::completedText(
           {{"title", "P"}, {"next_task", {{"id", "n2"}, {"due_date", "2026-03-07"}}}}, kToday),
       "\x1b[38;5;10mCompleted:\x1b[0m P\n"
       "\x1b[38;5;14m↻ Next:\x1b[0m n2 (due \x1b[38;5;14mTomorrow\x1b[0m)\n");
@@ -199,10 +199,10 @@ TEST_F(TaskFormat, CompletedShowsTheNextOccurrenceOnlyWhenTheReplyHasOne) {
 TEST_F(TaskFormat, ConfirmationLabelsTakeTheirStyles) {
   ui::setColorEnabled(true);
   json task = {{"title", "T"}, {"assignee", "a@b.c"}};
-  EXPECT_EQ(cmd::titledLine(ui::DimStyle, "Reset:", task), "\x1b[2mReset:\x1b[0m T\n");
-  EXPECT_EQ(cmd::assignedLine(task),
+  EXPECT_EQ(cmd::task::titledLine(ui::DimStyle, "Reset:", task), "\x1b[2mReset:\x1b[0m T\n");
+  EXPECT_EQ(cmd::task::assignedLine(task),
             "\x1b[38;5;10mAssigned:\x1b[0m T → \x1b[38;5;14ma@b.c\x1b[0m\n");
-  EXPECT_EQ(cmd::createdTaskLine({{"title", "T"}, {"id", "x"}, {"due_date", "2026-03-06"}}, kToday),
+  EXPECT_EQ(cmd::task::createdTaskLine({{"title", "T"}, {"id", "x"}, {"due_date", "2026-03-06"}}, kToday),
             "\x1b[38;5;10mCreated task:\x1b[0m T (x) due \x1b[38;5;11mToday\x1b[0m\n");
 }
 

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "cli/internal/cmd/taskrequest.h"
+#include "cli/internal/cmd/task/request.h"
 
 namespace {
 
-using cmd::EditFlag;
+using cmd::task::EditFlag;
 using nlohmann::json;
 
 constexpr dates::Date kFriday{2026, 3, 6};
@@ -16,7 +16,7 @@ const std::string kDateError =
 
 struct AddCase {
   std::string name;
-  cmd::AddFlags flags;
+  cmd::task::AddFlags flags;
   json data;          // expected, when accepted
   std::string error;  // expected, when refused
 };
@@ -42,10 +42,10 @@ TEST(AddTaskRequest, SendsWhatWasGivenAndRefusesBadValues) {
       {"bad date", {.title = "x", .due = "someday"}, {}, kDateError},
   };
   for (const auto& c : cases) {
-    auto request = cmd::addTaskRequest(c.flags, kFriday);
+    auto request = cmd::task::addTaskRequest(c.flags, kFriday);
     if (c.error.empty()) {
       EXPECT_FALSE(request.error) << c.name;
-      EXPECT_EQ(request.data, c.data) << c.name;
+      EXPECT_EQ(request.value, c.data) << c.name;
     } else {
       EXPECT_EQ(request.error.value_or("<none>"), c.error) << c.name;
     }
@@ -54,7 +54,7 @@ TEST(AddTaskRequest, SendsWhatWasGivenAndRefusesBadValues) {
 
 struct EditCase {
   std::string name;
-  cmd::EditFlags flags;
+  cmd::task::EditFlags flags;
   json sent;  // beyond the id; empty when nothing changes
   std::string error;
 };
@@ -97,12 +97,12 @@ TEST(EditTaskRequest, FollowsGivenVersusNonEmpty) {
        "Invalid priority: x"},
   };
   for (const auto& c : cases) {
-    auto request = cmd::editTaskRequest("a1", c.flags, kFriday);
+    auto request = cmd::task::editTaskRequest("a1", c.flags, kFriday);
     if (c.error.empty()) {
       json want = c.sent;
       want["id"] = "a1";
       EXPECT_FALSE(request.error) << c.name;
-      EXPECT_EQ(request.data, want) << c.name;
+      EXPECT_EQ(request.value, want) << c.name;
     } else {
       EXPECT_EQ(request.error.value_or("<none>"), c.error) << c.name;
     }
@@ -110,15 +110,15 @@ TEST(EditTaskRequest, FollowsGivenVersusNonEmpty) {
 }
 
 TEST(ListTaskRequest, AlwaysSendsIncludeDoneAndOnlyTheGivenFilters) {
-  EXPECT_EQ(cmd::listTaskRequest({}, "").data, json({{"include_done", false}}));
-  EXPECT_EQ(cmd::listTaskRequest({.all = true, .project = "home", .mine = true, .tag = "x"},
+  EXPECT_EQ(cmd::task::listTaskRequest({}, "").value, json({{"include_done", false}}));
+  EXPECT_EQ(cmd::task::listTaskRequest({.all = true, .project = "home", .mine = true, .tag = "x"},
                                  "ana@example.com")
-                .data,
+                .value,
             json({{"include_done", true},
                   {"project", "home"},
                   {"assignee", "ana@example.com"},
                   {"tag", "x"}}));
-  EXPECT_EQ(cmd::listTaskRequest({.mine = true}, "").error.value_or("<none>"), "Not logged in");
+  EXPECT_EQ(cmd::task::listTaskRequest({.mine = true}, "").error.value_or("<none>"), "Not logged in");
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "cli/internal/cmd/transferprogress.h"
+#include "cli/internal/cmd/attach/progress.h"
 #include "tests/support/fakeservice.h"
 
 namespace {
@@ -11,7 +11,7 @@ using testsupport::FakeWorld;
 
 TEST(TerminalProgress, NothingIsWatchedWhenTheOutputIsNoTerminal) {
   FakeWorld world;
-  cmd::TransferWatch watch = cmd::terminalProgress(world.deps);
+  cmd::attach::TransferWatch watch = cmd::attach::terminalProgress(world.deps);
   EXPECT_FALSE(watch.moved);
   EXPECT_FALSE(watch.ended);
   EXPECT_FALSE(watch.cancelled);
@@ -20,7 +20,7 @@ TEST(TerminalProgress, NothingIsWatchedWhenTheOutputIsNoTerminal) {
 TEST(TerminalProgress, DrawsTheFirstBytesAndTheEndThenEndsTheLine) {
   FakeWorld world;
   world.deps.outIsTerminal = [] { return true; };
-  cmd::TransferWatch watch = cmd::terminalProgress(world.deps);
+  cmd::attach::TransferWatch watch = cmd::attach::terminalProgress(world.deps);
   ASSERT_TRUE(watch.moved && watch.ended);
   watch.moved(1048576, 2097152);
   const std::string first = world.out.str();
@@ -37,7 +37,7 @@ TEST(TerminalProgress, DrawsTheFirstBytesAndTheEndThenEndsTheLine) {
 TEST(TerminalProgress, ATransferThatMovedNothingLeavesTheOutputAlone) {
   FakeWorld world;
   world.deps.outIsTerminal = [] { return true; };
-  cmd::TransferWatch watch = cmd::terminalProgress(world.deps);
+  cmd::attach::TransferWatch watch = cmd::attach::terminalProgress(world.deps);
   watch.ended();
   EXPECT_EQ(world.out.str(), "");
 }

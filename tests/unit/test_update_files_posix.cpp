@@ -130,10 +130,10 @@ TEST_F(ExecutableTest, TempFileReportsADirectoryItCannotUse) {
 
 TEST_F(ExecutableTest, FileDigestIsLowerCaseHexOfTheContent) {
   testfiles::writeFile(dir_ + "/abc", "abc");
-  auto digest = cmd::fileSHA256(dir_ + "/abc");
+  auto digest = cmd::release::fileSHA256(dir_ + "/abc");
   EXPECT_FALSE(digest.error);
-  EXPECT_EQ(digest.hex, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-  auto missing = cmd::fileSHA256(dir_ + "/missing");
+  EXPECT_EQ(digest.value, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  auto missing = cmd::release::fileSHA256(dir_ + "/missing");
   ASSERT_TRUE(missing.error);
   EXPECT_NE(missing.error->find("No such file or directory"), std::string::npos);
 }

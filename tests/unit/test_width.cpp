@@ -146,7 +146,7 @@ TEST(Width, TerminalWidthIs80WhenStandardOutputIsAFile) {
 TEST(Width, TablesFitTo80ColumnsWhenStandardOutputIsAFile) {
   ui::setColorEnabled(false);
   StdoutToFile redirect;
-  const std::string table = ui::RenderTable({"ID", "Title"}, {{"1", std::string(100, 'x')}});
+  const std::string table = ui::RenderTable({"ID", "Title"}, {{"1", std::string(100, 'x')}}, {}, ui::termWidth());
   EXPECT_EQ(table.find('\x1b'), std::string::npos);
   for (size_t start = 0, end; (end = table.find('\n', start)) != std::string::npos;
        start = end + 1) {

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "cli/internal/cmd/attach.h"
+#include "cli/internal/cmd/attach/transfer.h"
 #include "cli/internal/net/http.h"
 
 int main(int argc, char** argv) {
@@ -17,14 +17,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   _setmode(_fileno(stdout), _O_BINARY);
-  const cmd::DownloadLimits limits{std::chrono::milliseconds(std::stoll(argv[3])),
+  const cmd::attach::DownloadLimits limits{std::chrono::milliseconds(std::stoll(argv[3])),
                                    std::chrono::milliseconds(std::stoll(argv[4]))};
-  cmd::Download result =
-      cmd::downloadFile(*net::defaultTransport(), argv[1], argv[2], 0666, limits);
+  outcome::Result<int64_t> result =
+      cmd::attach::downloadFile(*net::defaultTransport(), argv[1], argv[2], 0666, limits);
   if (result.error) {
     std::printf("%s\n", result.error->c_str());
     return 1;
   }
-  std::printf("%lld bytes\n", static_cast<long long>(result.bytes));
+  std::printf("%lld bytes\n", static_cast<long long>(result.value));
   return 0;
 }

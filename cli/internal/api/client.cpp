@@ -136,8 +136,8 @@ Result Client::exchange(const std::string& action, const json& data, bool authen
   return readEnvelope(resp, authenticated);
 }
 
-Client newAPIClient() {
-  return Client(std::string(buildinfo::apiURL()), net::defaultTransport(), config::Load());
+Client newAPIClient(std::shared_ptr<const net::Transport> transport, const config::Config& cfg) {
+  return Client(std::string(buildinfo::apiURL()), std::move(transport), cfg);
 }
 
 std::string encodeEnvelope(const std::string& action, const json& data) {
@@ -187,12 +187,18 @@ json printable(const json& v) {
   return out;
 }
 
-std::string str(const json& record, const std::string& key) {
+const json& field(const json& record, const std::string& key) {
+  static const json kAbsent;
   if (!record.is_object()) {
-    return "";
+    return kAbsent;
   }
   auto it = record.find(key);
-  return it != record.end() && it->is_string() ? it->get<std::string>() : "";
+  return it == record.end() ? kAbsent : *it;
+}
+
+std::string str(const json& record, const std::string& key) {
+  const json& value = field(record, key);
+  return value.is_string() ? value.get<std::string>() : "";
 }
 
 }  // namespace api

@@ -46,9 +46,9 @@ class Client {
   const config::Config& config_;
 };
 
-// The build's endpoint, the platform transport with its 30-second limit, and the shared
-// configuration record.
-Client newAPIClient();
+// A client of the build's endpoint over `transport`, reading the API key from `cfg` (the shared
+// configuration record) at each call.
+Client newAPIClient(std::shared_ptr<const net::Transport> transport, const config::Config& cfg);
 
 // The request envelope: compact, keys sorted, <>& escaped as \u003c \u003e \u0026.
 std::string encodeEnvelope(const std::string& action, const json& data);
@@ -58,6 +58,8 @@ std::string encodeCompact(const json& value);
 // Defensive readers of replies.
 json AsMap(const json& v);
 std::vector<json> AsSlice(const json& v);
+// A field of a record; null when it is absent or the record is no object.
+const json& field(const json& record, const std::string& key);
 // A text field of a record; absent, null or non-text reads as "".
 std::string str(const json& record, const std::string& key);
 // The reply as a terminal may show it: every text in it, at any depth, passed through

@@ -1,4 +1,4 @@
-#include "cli/internal/cmd/aliasformat.h"
+#include "cli/internal/cmd/account/aliases.h"
 #include "cli/internal/cmd/cmd.h"
 #include "cli/internal/config/config.h"
 #include "cli/internal/text/lower.h"
@@ -12,17 +12,17 @@ std::optional<std::string> addAlias(const Deps& deps, command::Command&,
                                     const std::vector<std::string>& args) {
   const std::string name = text::lowerUnicode(args[0]);
   const std::string& email = args[1];
-  if (auto refusal = aliasRefusal(name, email))
+  if (auto refusal = account::aliasRefusal(name, email))
     fail(*refusal);
   if (auto err = config::SetAlias(name, email, deps.config()))
     fail(*err);
-  deps.out << aliasSavedLine(name, email);
+  deps.out << account::aliasSavedLine(name, email);
   return std::nullopt;
 }
 
 std::optional<std::string> listAliases(const Deps& deps, command::Command&,
                                        const std::vector<std::string>&) {
-  deps.out << formatAliasList(deps.config().record().Aliases, deps.width());
+  deps.out << account::formatAliasList(deps.config().record().Aliases, deps.width());
   return std::nullopt;
 }
 

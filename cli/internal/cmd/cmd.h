@@ -43,19 +43,9 @@ void addVersionCommands(command::Command& root, const Deps& deps);  // version.c
 void addCompletionCommand(command::Command& root, const Deps& deps);  // completion.cpp
 void addAdminCommands(command::Command& root, const Deps& deps);      // admin.cpp
 
-// Runs the full-screen board until the user quits; returns a failure to run, if any.
-std::optional<std::string> runBoard(const Deps& deps, const std::string& project, bool mine);
-
 // Ends the command with this error message: status 1, the message printed as an error line
 // (reportingFailure).
 [[noreturn]] void fail(std::string_view message);
-
-// Writes the prompt, a space and "[y/N] " on deps.out and reads one line from deps.in; true
-// only when its first word is exactly "y" or "Y".
-bool confirm(const Deps& deps, const std::string& prompt);
-
-// Reads one line (the one reader every prompt shares); nullopt at the end of input.
-std::optional<std::string> readLine(std::istream& in);
 
 // Argument candidates for shell completion (completion.cpp), each asking the service through
 // `deps`. Each prints nothing, never fails, and returns directive "no file completion".

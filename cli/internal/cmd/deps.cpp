@@ -10,9 +10,11 @@
 namespace cmd {
 
 Deps realDeps() {
-  return Deps{api::newAPIClient,
-              net::defaultTransport,
-              config::fileStore,
+  auto transport = net::defaultTransport;
+  auto store = config::fileStore;
+  return Deps{[transport, store] { return api::newAPIClient(transport(), store().record()); },
+              transport,
+              store,
               [] { return static_cast<int64_t>(std::time(nullptr)); },
               [] { return dates::localToday(); },
               ui::termWidth,

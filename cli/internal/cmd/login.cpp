@@ -1,7 +1,7 @@
 #include "cli/internal/api/actions.h"
 #include "cli/internal/api/client.h"
 #include "cli/internal/cmd/cmd.h"
-#include "cli/internal/cmd/handle.h"
+#include "cli/internal/cmd/account/handle.h"
 #include "cli/internal/cmd/prompt.h"
 #include "cli/internal/cmd/session.h"
 #include "cli/internal/config/config.h"
@@ -25,12 +25,13 @@ api::json publicCallOrFail(const api::Client& client, const std::string& action,
 void chooseHandle(const Deps& deps, const api::Client& client) {
   deps.out << "\nChoose your handle (like @tovi on Twitter).\n"
               "This is how team members will find and assign tasks to you.\n";
-  const std::string handle = askHandleUntilAccepted(
+  const std::string handle = account::askHandleUntilAccepted(
       client,
       {deps.in, deps.out, [&deps](std::string_view message) { deps.err << ui::errorLine(message); },
        "No handle chosen. Set one with: task profile set <handle>"});
-  config::SetHandle(handle, deps.config());
-  deps.out << handleSetLine(handle);
+  // The service has the handle; unsaved here, it is only fetched again by a later command.
+  (void)config::SetHandle(handle, deps.config());
+  deps.out << account::handleSetLine(handle);
 }
 
 std::optional<std::string> login(const Deps& deps, command::Command& c,

@@ -1,6 +1,6 @@
 #include "cli/internal/api/actions.h"
 #include "cli/internal/cmd/cmd.h"
-#include "cli/internal/cmd/handle.h"
+#include "cli/internal/cmd/account/handle.h"
 #include "cli/internal/cmd/prompt.h"
 #include "cli/internal/cmd/session.h"
 #include "cli/internal/config/config.h"
@@ -27,13 +27,13 @@ std::optional<std::string> showProfile(const Deps& deps, command::Command&,
 std::optional<std::string> setHandle(const Deps& deps, command::Command&,
                                      const std::vector<std::string>& args) {
   requireSignedIn(deps);
-  std::string handle = normalizeHandle(args.empty() ? answer(deps, "Handle: @") : args[0]);
+  std::string handle = account::normalizeHandle(args.empty() ? answer(deps, "Handle: @") : args[0]);
   if (handle.empty())
     fail("Handle is required");
   callOrFail(deps, api::actions::kUserSetHandle, {{"handle", handle}});
   if (auto err = config::SetHandle(handle, deps.config()))
     fail("Failed to save handle: " + *err);
-  deps.out << handleSetLine(handle);
+  deps.out << account::handleSetLine(handle);
   return std::nullopt;
 }
 

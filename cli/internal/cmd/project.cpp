@@ -3,7 +3,8 @@
 
 #include "cli/internal/api/actions.h"
 #include "cli/internal/cmd/cmd.h"
-#include "cli/internal/cmd/projectformat.h"
+#include "cli/internal/cmd/prompt.h"
+#include "cli/internal/cmd/project/format.h"
 #include "cli/internal/cmd/session.h"
 #include "cli/internal/ui/styles.h"
 
@@ -19,12 +20,12 @@ Result addProject(const Deps& deps, command::Command& c, const Args& args) {
   api::json data = {{"name", args[0]}};
   if (auto alias = c.getString("alias"); !alias.empty())
     data["alias"] = alias;
-  deps.out << formatCreatedProject(callOrFail(deps, actions::kProjectAdd, data));
+  deps.out << project::formatCreatedProject(callOrFail(deps, actions::kProjectAdd, data));
   return std::nullopt;
 }
 
 Result listProjects(const Deps& deps, command::Command&, const Args&) {
-  deps.out << formatProjectList(callOrFail(deps, actions::kProjectList), deps.width());
+  deps.out << project::formatProjectList(callOrFail(deps, actions::kProjectList), deps.width());
   return std::nullopt;
 }
 
@@ -38,7 +39,7 @@ Result editProject(const Deps& deps, command::Command& c, const Args& args) {
     deps.out << ui::WarnStyle.render("No changes specified.") << "\n";
     throw command::Exit{1};
   }
-  deps.out << formatUpdatedProject(callOrFail(deps, actions::kProjectEdit, data));
+  deps.out << project::formatUpdatedProject(callOrFail(deps, actions::kProjectEdit, data));
   return std::nullopt;
 }
 
@@ -51,20 +52,20 @@ Result removeProject(const Deps& deps, command::Command& c, const Args& args) {
 }
 
 Result shareProject(const Deps& deps, command::Command&, const Args& args) {
-  const std::string recipient = shareRecipient(args[1]);
+  const std::string recipient = project::shareRecipient(args[1]);
   auto reply = callOrFail(deps, actions::kProjectShare, {{"id", args[0]}, {"email", recipient}});
-  deps.out << formatShared(reply, recipient);
+  deps.out << project::formatShared(reply, recipient);
   return std::nullopt;
 }
 
 Result joinProject(const Deps& deps, command::Command&, const Args& args) {
-  deps.out << formatJoined(callOrFail(deps, actions::kProjectJoin, {{"id", args[0]}}));
+  deps.out << project::formatJoined(callOrFail(deps, actions::kProjectJoin, {{"id", args[0]}}));
   return std::nullopt;
 }
 
 Result declineInvitation(const Deps& deps, command::Command&, const Args& args) {
   callOrFail(deps, actions::kProjectDecline, {{"id", args[0]}});
-  deps.out << checkLine("Invitation declined");
+  deps.out << project::checkLine("Invitation declined");
   return std::nullopt;
 }
 
@@ -72,12 +73,12 @@ Result leaveProject(const Deps& deps, command::Command&, const Args& args) {
   if (!confirm(deps, fmt::format("Leave project '{}'?", args[0])))
     return std::nullopt;
   callOrFail(deps, actions::kProjectLeave, {{"id", args[0]}});
-  deps.out << checkLine("Left project " + args[0]);
+  deps.out << project::checkLine("Left project " + args[0]);
   return std::nullopt;
 }
 
 Result listMembers(const Deps& deps, command::Command&, const Args& args) {
-  deps.out << formatMembers(callOrFail(deps, actions::kProjectMembers, {{"id", args[0]}}),
+  deps.out << project::formatMembers(callOrFail(deps, actions::kProjectMembers, {{"id", args[0]}}),
                             deps.width());
   return std::nullopt;
 }
@@ -86,12 +87,12 @@ Result removeMember(const Deps& deps, command::Command&, const Args& args) {
   if (!confirm(deps, fmt::format("Remove {} from project '{}'?", args[1], args[0])))
     return std::nullopt;
   callOrFail(deps, actions::kProjectRemove, {{"id", args[0]}, {"email", args[1]}});
-  deps.out << checkLine("Removed " + args[1] + " from project");
+  deps.out << project::checkLine("Removed " + args[1] + " from project");
   return std::nullopt;
 }
 
 Result listInvitations(const Deps& deps, command::Command&, const Args&) {
-  deps.out << formatInvitations(callOrFail(deps, actions::kProjectInvites), deps.width());
+  deps.out << project::formatInvitations(callOrFail(deps, actions::kProjectInvites), deps.width());
   return std::nullopt;
 }
 

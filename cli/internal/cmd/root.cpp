@@ -5,7 +5,8 @@
 #include "cli/internal/api/actions.h"
 #include "cli/internal/api/client.h"
 #include "cli/internal/cmd/cmd.h"
-#include "cli/internal/cmd/handle.h"
+#include "cli/internal/cmd/account/handle.h"
+#include "cli/internal/cmd/board/board.h"
 #include "cli/internal/cmd/release/installgate.h"
 #include "cli/internal/cmd/release/updatecheck.h"
 #include "cli/internal/config/config.h"
@@ -22,11 +23,12 @@ namespace {
 void promptForHandle(const Deps& deps, const api::Client& client) {
   deps.err << "\nWelcome! You need to set your handle to continue.\n"
               "This is how team members will find and assign tasks to you.\n\n";
-  const std::string handle = askHandleUntilAccepted(
+  const std::string handle = account::askHandleUntilAccepted(
       client,
       {deps.in, deps.err, [&deps](std::string_view message) { deps.err << message << "\n"; },
        "a handle is required to continue; run the command again to choose one"});
-  config::SetHandle(handle, deps.config());
+  // The service has the handle; unsaved here, it is only fetched again by a later command.
+  (void)config::SetHandle(handle, deps.config());
   deps.err << "Handle set: @" << handle << "\n\n";
 }
 
@@ -39,7 +41,8 @@ void onboardHandle(const Deps& deps) {
   if (me.ok()) {
     auto handle = api::str(api::AsMap(me.value), "handle");
     if (!handle.empty()) {
-      config::SetHandle(handle, deps.config());
+      // Unsaved, the handle is only fetched again by a later command.
+      (void)config::SetHandle(handle, deps.config());
       return;
     }
   }
@@ -48,26 +51,20 @@ void onboardHandle(const Deps& deps) {
 
 void preRun(const Deps& deps, command::Command& c) {
   if (!c.marks.count(kSkipsUpdateCheck))
-    checkForUpdates(deps);
+    release::checkForUpdates(deps);
   if (!c.marks.count(kSkipsOnboarding))
     reportingFailure(deps, [&deps] { onboardHandle(deps); });
 }
 
 std::optional<std::string> openBoard(const Deps& deps, command::Command&,
                                      const std::vector<std::string>&) {
-  if (auto err = runBoard(deps, "", false))
+  if (auto err = board::run(deps, "", false))
     fail(*err);
   return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<std::string> readLine(std::istream& in) {
-  std::string line;
-  if (!std::getline(in, line))
-    return std::nullopt;
-  return line;
-}
 
 void fail(std::string_view message) {
   throw Failure{std::string(message)};
@@ -87,7 +84,7 @@ std::unique_ptr<command::Command> newRootCommand(const Deps& deps) {
     preRun(deps, c);
   };
   root->persistentPostRun = [&deps](command::Command&, const std::vector<std::string>&) {
-    printUpdateNotice(deps);
+    release::printUpdateNotice(deps);
   };
   addTaskCommands(*root, deps);
   addBoardCommand(*root, deps);
@@ -112,7 +109,7 @@ void Execute(int argc, char** argv) {
   platform::failWritesToClosedPipes();
   // Closing the console window ends the process some five seconds later at most: renames in
   // progress are waited for until a little before then, and none starts afterwards.
-  platform::atForcedEnd([] { installGate().close(std::chrono::seconds(4)); });
+  platform::atForcedEnd([] { release::installGate().close(std::chrono::seconds(4)); });
   int status = 1;
   // Nothing unexpected ends the process without a word: it becomes the command's error.
   try {
@@ -134,7 +131,7 @@ void Execute(int argc, char** argv) {
   }
   // An update the board started in the background finishes replacing the executable before
   // the process ends; none starts afterwards.
-  installGate().close();
+  release::installGate().close();
   status = ui::finishOutput(status);
   if (status != 0)
     std::exit(status);

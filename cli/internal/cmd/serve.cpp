@@ -12,14 +12,14 @@ namespace {
 
 std::optional<std::string> runMCPServer(const Deps& deps) {
   mcp::Server server("task-manager", std::string(buildinfo::Version()));
-  for (const MCPTool& entry : {
-           mcpListTasks(deps),      mcpAddTask(deps),      mcpStartTask(deps),
-           mcpHoldTask(deps),       mcpCompleteTask(deps), mcpShowTask(deps),
-           mcpEditTask(deps),       mcpRemoveTask(deps),   mcpListProjects(deps),
-           mcpAddProject(deps),     mcpShareProject(deps), mcpProjectMembers(deps),
-           mcpProjectInvites(deps), mcpSetProfile(deps),   mcpListFiles(deps),
-           mcpUploadFile(deps),     mcpGetFileURL(deps),   mcpDownloadFile(deps),
-           mcpDeleteFile(deps),
+  for (const serve::MCPTool& entry : {
+           serve::mcpListTasks(deps),      serve::mcpAddTask(deps),      serve::mcpStartTask(deps),
+           serve::mcpHoldTask(deps),       serve::mcpCompleteTask(deps), serve::mcpShowTask(deps),
+           serve::mcpEditTask(deps),       serve::mcpRemoveTask(deps),   serve::mcpListProjects(deps),
+           serve::mcpAddProject(deps),     serve::mcpShareProject(deps), serve::mcpProjectMembers(deps),
+           serve::mcpProjectInvites(deps), serve::mcpSetProfile(deps),   serve::mcpListFiles(deps),
+           serve::mcpUploadFile(deps),     serve::mcpGetFileURL(deps),   serve::mcpDownloadFile(deps),
+           serve::mcpDeleteFile(deps),
        }) {
     server.addTool(entry.tool, entry.run);
   }

@@ -3,9 +3,10 @@
 #include "cli/internal/api/actions.h"
 #include "cli/internal/api/client.h"
 #include "cli/internal/cmd/cmd.h"
+#include "cli/internal/cmd/prompt.h"
 #include "cli/internal/cmd/session.h"
-#include "cli/internal/cmd/taskrequest.h"
-#include "cli/internal/cmd/taskview.h"
+#include "cli/internal/cmd/task/request.h"
+#include "cli/internal/cmd/task/view.h"
 #include "cli/internal/config/config.h"
 #include "cli/internal/dates/dates.h"
 #include "cli/internal/taskmodel/fields.h"
@@ -21,78 +22,73 @@ using api::json;
 using Args = std::vector<std::string>;
 using Result = std::optional<std::string>;
 
-json requestOrFail(const TaskRequest& request) {
+json requestOrFail(const outcome::Result<json>& request) {
   if (request.error) {
     fail(*request.error);
   }
-  return request.data;
+  return request.value;
 }
 
 Result runList(const Deps& deps, command::Command& c, const Args&) {
-  ListFlags flags{c.getBool("all"), c.getString("project"), c.getBool("mine"), c.getString("tag")};
-  json data = requestOrFail(listTaskRequest(flags, deps.config().record().Email));
+  task::ListFlags flags{c.getBool("all"), c.getString("project"), c.getBool("mine"), c.getString("tag")};
+  json data = requestOrFail(task::listTaskRequest(flags, deps.config().record().Email));
   json reply = callOrFail(deps, api::actions::kTaskList, data);
-  deps.out << taskListText(reply, deps.today(), deps.width()) << std::flush;
+  deps.out << task::taskListText(reply, deps.today(), deps.width()) << std::flush;
   return std::nullopt;
 }
 
 Result runShow(const Deps& deps, command::Command&, const Args& args) {
   json reply = callOrFail(deps, api::actions::kTaskGet, {{"id", args[0]}});
-  deps.out << taskDetailsText(reply, deps.today()) << std::flush;
+  deps.out << task::taskDetailsText(reply, deps.today()) << std::flush;
   return std::nullopt;
 }
 
 Result runAdd(const Deps& deps, command::Command& c, const Args& args) {
-  AddFlags flags{args[0],
+  task::AddFlags flags{args[0],
                  c.getString("project"),
                  c.getString("priority"),
                  c.getString("desc"),
                  c.getString("due"),
                  c.getString("every"),
                  c.getStringList("tag")};
-  json data = requestOrFail(addTaskRequest(flags, deps.today()));
+  json data = requestOrFail(task::addTaskRequest(flags, deps.today()));
   json reply = callOrFail(deps, api::actions::kTaskAdd, data);
-  deps.out << createdTaskLine(api::AsMap(reply), deps.today()) << std::flush;
+  deps.out << task::createdTaskLine(api::AsMap(reply), deps.today()) << std::flush;
   return std::nullopt;
 }
 
-EditFlag editFlag(const command::Command& c, const std::string& name) {
-  return EditFlag{c.changed(name), c.getString(name)};
+task::EditFlag editFlag(const command::Command& c, const std::string& name) {
+  return task::EditFlag{c.changed(name), c.getString(name)};
 }
 
 Result runEdit(const Deps& deps, command::Command& c, const Args& args) {
-  EditFlags flags{editFlag(c, "title"), editFlag(c, "project"), editFlag(c, "priority"),
+  task::EditFlags flags{editFlag(c, "title"), editFlag(c, "project"), editFlag(c, "priority"),
                   editFlag(c, "desc"),  editFlag(c, "due"),     editFlag(c, "every"),
                   c.changed("tag"),     c.getStringList("tag")};
-  json data = requestOrFail(editTaskRequest(args[0], flags, deps.today()));
+  json data = requestOrFail(task::editTaskRequest(args[0], flags, deps.today()));
   if (data.size() == 1) {
     deps.out << ui::WarnStyle.render("No changes specified.") << "\n" << std::flush;
     throw command::Exit{1};
   }
   json reply = callOrFail(deps, api::actions::kTaskEdit, data);
-  deps.out << titledLine(ui::SuccessStyle, "Updated:", reply) << std::flush;
+  deps.out << task::titledLine(ui::SuccessStyle, "Updated:", reply) << std::flush;
   return std::nullopt;
 }
 
 // start, hold and reset: one status change and its confirmation.
-struct StatusChange {
-  std::string_view status;
-  const ui::Style& style;
-  const char* label;
-};
-
-DepsRunFunc setStatus(StatusChange change) {
-  return [change](const Deps& deps, command::Command&, const Args& args) -> Result {
+DepsRunFunc setStatus(std::string_view status) {
+  const taskmodel::Status& row = *taskmodel::findStatus(status);
+  return [&row](const Deps& deps, command::Command&, const Args& args) -> Result {
     json reply =
-        callOrFail(deps, api::actions::kTaskEdit, {{"id", args[0]}, {"status", change.status}});
-    deps.out << titledLine(change.style, change.label, reply) << std::flush;
+        callOrFail(deps, api::actions::kTaskEdit, {{"id", args[0]}, {"status", row.wire}});
+    deps.out << task::titledLine(*row.movedStyle, row.movedLabel, reply) << std::flush;
     return std::nullopt;
   };
 }
 
 Result runDone(const Deps& deps, command::Command&, const Args& args) {
   json reply = callOrFail(deps, api::actions::kTaskDone, {{"id", args[0]}});
-  deps.out << completedText(reply, deps.today()) << std::flush;
+  deps.out << task::completedText(reply, deps.today()) << std::flush;
   return std::nullopt;
 }
 
@@ -102,7 +98,7 @@ Result runGrab(const Deps& deps, command::Command&, const Args& args) {
     fail("Not logged in");
   }
   json reply = callOrFail(deps, api::actions::kTaskEdit, {{"id", args[0]}, {"assignee", email}});
-  deps.out << grabbedLine(reply, email) << std::flush;
+  deps.out << task::grabbedLine(reply, email) << std::flush;
   return std::nullopt;
 }
 
@@ -110,13 +106,13 @@ Result runAssign(const Deps& deps, command::Command&, const Args& args) {
   const std::string& who = args[1];
   if (taskmodel::asksToClear("assignee", who)) {
     json reply = callOrFail(deps, api::actions::kTaskEdit, {{"id", args[0]}, {"assignee", who}});
-    deps.out << titledLine(ui::DimStyle, "Unassigned:", reply) << std::flush;
+    deps.out << task::titledLine(ui::DimStyle, "Unassigned:", reply) << std::flush;
     return std::nullopt;
   }
   auto [email, resolved] = config::ResolveAlias(deps.config().record(), who);
   json reply = callOrFail(deps, api::actions::kTaskEdit,
                           {{"id", args[0]}, {"assignee", resolved ? email : who}});
-  deps.out << assignedLine(reply) << std::flush;
+  deps.out << task::assignedLine(reply) << std::flush;
   return std::nullopt;
 }
 
@@ -126,7 +122,7 @@ Result runRemove(const Deps& deps, command::Command& c, const Args& args) {
     throw command::Exit{0};  // declined: nothing more, not even the update notice
   }
   callOrFail(deps, api::actions::kTaskDelete, {{"id", id}});
-  deps.out << deletedLine(id) << std::flush;
+  deps.out << task::deletedLine(id) << std::flush;
   return std::nullopt;
 }
 
@@ -165,17 +161,6 @@ void listTaskFlags(command::Command& list, const Deps& deps) {
 
 }  // namespace
 
-bool confirm(const Deps& deps, const std::string& prompt) {
-  deps.out << prompt << " [y/N] " << std::flush;
-  auto line = readLine(deps.in);
-  if (!line)
-    return false;
-  std::istringstream words(*line);
-  std::string first;
-  words >> first;
-  return first == "y" || first == "Y";
-}
-
 void addTaskCommands(command::Command& root, const Deps& deps) {
   auto& add = root.addCommand("add [title]", "Add a new task");
   add.args = command::exactArgs(1);
@@ -197,11 +182,11 @@ void addTaskCommands(command::Command& root, const Deps& deps) {
       {"show [task_id]", "Show task details", completeTaskIDs(deps), runShow},
       {"edit [task_id]", "Edit a task", completeTaskIDs(deps), runEdit, editTaskFlags},
       {"start [task_id]", "Mark a task as in progress", completePendingTaskIDs(deps),
-       setStatus({taskmodel::kInProgress, ui::WarnStyle, "Started:"})},
+       setStatus(taskmodel::kInProgress)},
       {"hold [task_id]", "Put a task on hold (waiting on others)", completeActiveTaskIDs(deps),
-       setStatus({taskmodel::kOnHold, ui::InfoStyle, "On hold:"})},
+       setStatus(taskmodel::kOnHold)},
       {"reset [task_id]", "Reset a task back to pending", completeTaskIDs(deps),
-       setStatus({taskmodel::kPending, ui::DimStyle, "Reset:"})},
+       setStatus(taskmodel::kPending)},
       {"done [task_id]", "Mark a task as done", completeActiveTaskIDs(deps), runDone},
       {"grab [task_id]", "Assign a task to yourself", completeTaskIDs(deps), runGrab},
   };

@@ -1,12 +1,12 @@
 #include <fmt/format.h>
 
 #include "cli/internal/cmd/cmd.h"
+#include "cli/internal/buildinfo.h"
 #include "cli/internal/cmd/release/selfupdate.h"
 #include "cli/internal/config/config.h"
 #include "cli/internal/text/sanitize.h"
 #include "cli/internal/ui/progress.h"
 #include "cli/internal/ui/styles.h"
-#include "cli/internal/versions/versions.h"
 
 namespace cmd {
 
@@ -15,11 +15,12 @@ namespace {
 constexpr std::chrono::seconds kCommandDownloadLimit{60};
 
 // The `update` command's running commentary on its output.
-class UpdateReport final : public UpdateObserver {
+class UpdateReport final : public release::UpdateObserver {
  public:
   explicit UpdateReport(const Deps& deps) : deps_(deps) {}
-  void manifestFetched(const versionInfo& manifest) override {
-    config::SetUpdateCache(manifest.version, deps_.config());
+  void manifestFetched(const release::versionInfo& manifest) override {
+    // The cache only spares a fetch: unsaved, the next check fetches again.
+    (void)config::SetUpdateCache(manifest.version, deps_.now(), deps_.config());
   }
   void downloadStarting(const std::string& version) override {
     deps_.out << fmt::format("Downloading {}...\n", text::sanitizeLine(version)) << std::flush;
@@ -37,7 +38,7 @@ class UpdateReport final : public UpdateObserver {
 
 std::optional<std::string> showVersion(const Deps& deps, command::Command&,
                                        const std::vector<std::string>&) {
-  deps.out << fmt::format("task {}\n", versions::Version());
+  deps.out << fmt::format("task {}\n", buildinfo::Version());
   return std::nullopt;
 }
 
@@ -45,15 +46,15 @@ std::optional<std::string> updateToLatest(const Deps& deps, command::Command&,
                                           const std::vector<std::string>&) {
   deps.out << "Checking for updates...\n" << std::flush;
   UpdateReport report(deps);
-  UpdateOutcome outcome = runUpdate(deps, kCommandDownloadLimit, report);
+  release::UpdateOutcome outcome = release::runUpdate(deps, kCommandDownloadLimit, report);
   if (outcome.failure) {
-    fail(updateCommandMessage(*outcome.failure));
+    fail(release::updateCommandMessage(*outcome.failure));
   }
   if (outcome.installed.empty()) {
-    deps.out << ui::successLine(fmt::format("Already up to date ({})", versions::Version()));
+    deps.out << ui::successLine(fmt::format("Already up to date ({})", buildinfo::Version()));
   } else {
     deps.out << ui::successLine(
-        fmt::format("Updated: {} → {}", versions::Version(), outcome.installed));
+        fmt::format("Updated: {} → {}", buildinfo::Version(), outcome.installed));
   }
   return std::nullopt;
 }

@@ -1,6 +1,5 @@
 #include "cli/internal/config/config.h"
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -152,11 +151,11 @@ std::optional<Config> decode(const std::string& text) {
   return c;
 }
 
-Error Save(const Config& c) {
-  if (Error err = platform::makeDirs(configDir(), kDirMode)) {
+outcome::Error Save(const Config& c) {
+  if (outcome::Error err = platform::makeDirs(configDir(), kDirMode)) {
     return err;
   }
-  if (Error err = platform::writeFileAtomic(configFile(), encode(c), kFileMode)) {
+  if (outcome::Error err = platform::writeFileAtomic(configFile(), encode(c), kFileMode)) {
     return err;
   }
   Config& shared = Load();
@@ -171,13 +170,13 @@ Store& fileStore() {
   class FileStore final : public Store {
    public:
     Config& record() override { return Load(); }
-    Error save(const Config& c) override { return Save(c); }
+    outcome::Error save(const Config& c) override { return Save(c); }
   };
   static FileStore store;
   return store;
 }
 
-Error SetCredentials(const std::string& email, const std::string& apiKey, const std::string& handle,
+outcome::Error SetCredentials(const std::string& email, const std::string& apiKey, const std::string& handle,
                      Store& store) {
   Config& c = store.record();
   c.Email = email;
@@ -186,13 +185,13 @@ Error SetCredentials(const std::string& email, const std::string& apiKey, const 
   return store.save(c);
 }
 
-Error SetHandle(const std::string& handle, Store& store) {
+outcome::Error SetHandle(const std::string& handle, Store& store) {
   Config& c = store.record();
   c.Handle = handle;
   return store.save(c);
 }
 
-Error ClearCredentials(Store& store) {
+outcome::Error ClearCredentials(Store& store) {
   const Config& current = store.record();
   Config fresh;
   fresh.UpdateLastCheck = current.UpdateLastCheck;
@@ -200,22 +199,20 @@ Error ClearCredentials(Store& store) {
   return store.save(fresh);
 }
 
-Error SetUpdateCache(const std::string& version, Store& store) {
+outcome::Error SetUpdateCache(const std::string& version, int64_t checkedAt, Store& store) {
   Config& c = store.record();
-  c.UpdateLastCheck = std::chrono::duration_cast<std::chrono::seconds>(
-                          std::chrono::system_clock::now().time_since_epoch())
-                          .count();
+  c.UpdateLastCheck = checkedAt;
   c.UpdateLatestVersion = version;
   return store.save(c);
 }
 
-Error SetAlias(const std::string& name, const std::string& email, Store& store) {
+outcome::Error SetAlias(const std::string& name, const std::string& email, Store& store) {
   Config& c = store.record();
   c.Aliases[text::lowerUnicode(name)] = email;
   return store.save(c);
 }
 
-std::pair<bool, Error> RemoveAlias(const std::string& name, Store& store) {
+std::pair<bool, outcome::Error> RemoveAlias(const std::string& name, Store& store) {
   Config& c = store.record();
   auto it = c.Aliases.find(text::lowerUnicode(name));
   if (it == c.Aliases.end()) {
@@ -223,10 +220,6 @@ std::pair<bool, Error> RemoveAlias(const std::string& name, Store& store) {
   }
   c.Aliases.erase(it);
   return {true, store.save(c)};
-}
-
-std::pair<std::string, bool> ResolveAlias(const std::string& name) {
-  return ResolveAlias(Load(), name);
 }
 
 std::pair<std::string, bool> ResolveAlias(const Config& c, const std::string& name) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "cli/internal/outcome/outcome.h"
+
 // The client's only local state: one JSON file under the user's home directory.
 namespace config {
 
@@ -18,9 +20,6 @@ struct Config {
   std::string UpdateLatestVersion;
   std::map<std::string, std::string> Aliases;  // name (lower case, no '@') -> email
 };
-
-// An operation's failure: the platform's error text. Empty optional = success.
-using Error = std::optional<std::string>;
 
 // Thrown by every operation that needs the file's path when the home directory is unknown;
 // the command cannot go on (what() is "cannot determine home directory: <reason>").
@@ -45,7 +44,7 @@ std::optional<Config> decode(const std::string& text);
 
 // Writes the record atomically with permission 0600 (directory 0700) and makes it the
 // shared one.
-Error Save(const Config& c);
+outcome::Error Save(const Config& c);
 
 // Where a record is kept and shared: the file (Load and Save), or memory in tests.
 class Store {
@@ -53,20 +52,20 @@ class Store {
   virtual ~Store() = default;
   virtual Config& record() = 0;
   // Keeps `c` and makes it the shared record.
-  virtual Error save(const Config& c) = 0;
+  virtual outcome::Error save(const Config& c) = 0;
 };
 Store& fileStore();
 
 // The operations on the shared record; each changes it, then saves it to `store`.
-Error SetCredentials(const std::string& email, const std::string& apiKey, const std::string& handle,
-                     Store& store = fileStore());
-Error SetHandle(const std::string& handle, Store& store = fileStore());
-Error ClearCredentials(Store& store = fileStore());
-Error SetUpdateCache(const std::string& version, Store& store = fileStore());
-Error SetAlias(const std::string& name, const std::string& email, Store& store = fileStore());
-std::pair<bool, Error> RemoveAlias(const std::string& name, Store& store = fileStore());
-std::pair<std::string, bool> ResolveAlias(const std::string& name);
-// The same rule over a given record (the one above uses the shared record).
+outcome::Error SetCredentials(const std::string& email, const std::string& apiKey, const std::string& handle,
+                     Store& store);
+outcome::Error SetHandle(const std::string& handle, Store& store);
+outcome::Error ClearCredentials(Store& store);
+// Stamps the check with `checkedAt` (Unix seconds).
+outcome::Error SetUpdateCache(const std::string& version, int64_t checkedAt, Store& store);
+outcome::Error SetAlias(const std::string& name, const std::string& email, Store& store);
+std::pair<bool, outcome::Error> RemoveAlias(const std::string& name, Store& store);
+// The email an alias stands for in the record, and whether there was one.
 std::pair<std::string, bool> ResolveAlias(const Config& c, const std::string& name);
 
 }  // namespace config

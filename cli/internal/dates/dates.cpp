@@ -99,12 +99,12 @@ std::optional<Date> nextWeekday(std::string_view name, Date today) {
   return addDays(today, ahead == 0 ? 7 : ahead);
 }
 
-ParsedDate failed(std::string message) {
-  return ParsedDate{"", std::move(message)};
+outcome::Result<std::string> failed(std::string message) {
+  return outcome::Result<std::string>{"", std::move(message)};
 }
 
 // "+<count><unit>"; nullopt when the count reads but the unit is not one of d, w, m.
-std::optional<ParsedDate> parseOffset(const std::string& typed, Date today) {
+std::optional<outcome::Result<std::string>> parseOffset(const std::string& typed, Date today) {
   auto count = text::parseInteger(std::string_view(typed).substr(1, typed.size() - 2));
   if (!count) {
     return failed(fmt::format("invalid relative date: {}", typed));
@@ -123,7 +123,7 @@ std::optional<ParsedDate> parseOffset(const std::string& typed, Date today) {
   if (!result || !isFourDigitYear(*result)) {
     return failed(fmt::format("invalid relative date: {}", typed));
   }
-  return ParsedDate{formatDate(*result), std::nullopt};
+  return outcome::Result<std::string>{formatDate(*result), std::nullopt};
 }
 
 }  // namespace
@@ -133,19 +133,19 @@ Date localToday() {
   return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
-ParsedDate parseRelativeDate(const std::string& input, Date today) {
+outcome::Result<std::string> parseRelativeDate(const std::string& input, Date today) {
   std::string typed = text::lowerUnicode(text::trimSpace(input));
   if (parseStrictDate(typed)) {
-    return ParsedDate{typed, std::nullopt};
+    return outcome::Result<std::string>{typed, std::nullopt};
   }
   if (typed == "today") {
-    return ParsedDate{formatDate(today), std::nullopt};
+    return outcome::Result<std::string>{formatDate(today), std::nullopt};
   }
   if (typed == "tomorrow") {
-    return ParsedDate{formatDate(addDays(today, 1)), std::nullopt};
+    return outcome::Result<std::string>{formatDate(addDays(today, 1)), std::nullopt};
   }
   if (auto day = nextWeekday(typed, today)) {
-    return ParsedDate{formatDate(*day), std::nullopt};
+    return outcome::Result<std::string>{formatDate(*day), std::nullopt};
   }
   if (typed.size() >= 3 && typed[0] == '+') {
     if (auto offset = parseOffset(typed, today)) {
@@ -153,10 +153,6 @@ ParsedDate parseRelativeDate(const std::string& input, Date today) {
     }
   }
   return failed(fmt::format(kUsageError, typed));
-}
-
-ParsedDate parseRelativeDate(const std::string& input) {
-  return parseRelativeDate(input, localToday());
 }
 
 std::string formatDueDate(const std::string& date, Date today) {
@@ -175,10 +171,6 @@ std::string formatDueDate(const std::string& date, Date today) {
     return ui::ErrorStyle.render(label + "!");
   }
   return label;
-}
-
-std::string formatDueDate(const std::string& date) {
-  return formatDueDate(date, localToday());
 }
 
 }  // namespace dates

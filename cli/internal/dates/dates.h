@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "cli/internal/outcome/outcome.h"
+
 // Due dates as the user types them and as the task commands and the board show them.
 namespace dates {
 
@@ -20,15 +22,9 @@ Date localToday();
 
 // A due date typed by the user ("friday", "+2w", "2026-03-06"...) as YYYY-MM-DD, or the
 // message saying why it is refused.
-struct ParsedDate {
-  std::string date;
-  std::optional<std::string> error;
-};
-ParsedDate parseRelativeDate(const std::string& input, Date today);
-ParsedDate parseRelativeDate(const std::string& input);  // today = localToday()
+outcome::Result<std::string> parseRelativeDate(const std::string& input, Date today);
 
 // "Today", "Tomorrow", "Mar 5", or "Feb 28!" when overdue (styled); other text unchanged.
 std::string formatDueDate(const std::string& date, Date today);
-std::string formatDueDate(const std::string& date);  // today = localToday()
 
 }  // namespace dates

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/internal/outcome/outcome.h"
+
 // Starting other programs: found on the search path, given an argument vector, never run
 // through a shell, so no argument is ever interpreted.
 namespace platform {
@@ -12,7 +14,7 @@ namespace platform {
 enum class Output {
   Inherit,  // this process's own stream
   Discard,  // nowhere
-  Capture,  // kept in ProgramResult::output (standard output only)
+  Capture,  // kept as runProgram's value (standard output only)
 };
 
 struct ProgramSpec {
@@ -21,18 +23,13 @@ struct ProgramSpec {
   Output err = Output::Inherit;  // Inherit or Discard
 };
 
-struct ProgramResult {
-  // Why the program did not succeed: it could not be started, "exit status N" for a non-zero
-  // status, or "signal: NAME" when a signal ended it. Empty on success.
-  std::optional<std::string> error;
-  std::string output;  // captured standard output
-};
-
 // The path of the executable file `name` on the search path (a name holding a slash is taken
 // as a path); nullopt when there is none.
 std::optional<std::string> findProgram(const std::string& name);
 
-// Runs the program with an empty standard input and waits for it to end.
-ProgramResult runProgram(const ProgramSpec& spec);
+// Runs the program with an empty standard input and waits for it to end. The value is the
+// captured standard output; the error says why the program did not succeed: it could not be
+// started, "exit status N" for a non-zero status, or "signal: NAME" when a signal ended it.
+outcome::Result<std::string> runProgram(const ProgramSpec& spec);
 
 }  // namespace platform

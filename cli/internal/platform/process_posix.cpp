@@ -164,8 +164,8 @@ std::optional<std::string> findProgram(const std::string& name) {
   }
 }
 
-ProgramResult runProgram(const ProgramSpec& spec) {
-  ProgramResult result;
+outcome::Result<std::string> runProgram(const ProgramSpec& spec) {
+  outcome::Result<std::string> result;
   const std::string name = spec.argv.empty() ? "" : spec.argv.front();
   auto program = findProgram(name);
   if (!program) {
@@ -194,7 +194,7 @@ ProgramResult runProgram(const ProgramSpec& spec) {
   }
   if (spec.out == Output::Capture) {
     pipe.closeWriteEnd();
-    result.output = readAll(pipe.fds[0]);
+    result.value = readAll(pipe.fds[0]);
   }
   result.error = waitFor(pid);
   return result;

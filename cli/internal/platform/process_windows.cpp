@@ -151,8 +151,8 @@ std::optional<std::string> findProgram(const std::string& name) {
   return std::nullopt;
 }
 
-ProgramResult runProgram(const ProgramSpec& spec) {
-  ProgramResult result;
+outcome::Result<std::string> runProgram(const ProgramSpec& spec) {
+  outcome::Result<std::string> result;
   const std::string name = spec.argv.empty() ? "" : spec.argv.front();
   auto program = findProgram(name);
   if (!program) {
@@ -196,7 +196,7 @@ ProgramResult runProgram(const ProgramSpec& spec) {
   }
   CloseHandle(process.hThread);
   if (spec.out == Output::Capture) {
-    result.output = readAll(readEnd);
+    result.value = readAll(readEnd);
   }
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD code = 0;

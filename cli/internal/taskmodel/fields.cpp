@@ -22,19 +22,20 @@ bool asksToClear(std::string_view field, std::string_view typed) {
 
 std::vector<std::string> tagsOf(const nlohmann::json& task) {
   std::vector<std::string> tags;
-  if (!task.is_object()) {
+  const nlohmann::json& list = api::field(task, "tags");
+  if (!list.is_array()) {
     return tags;
   }
-  auto list = task.find("tags");
-  if (list == task.end() || !list->is_array()) {
-    return tags;
-  }
-  for (const nlohmann::json& tag : *list) {
+  for (const nlohmann::json& tag : list) {
     if (tag.is_string()) {
       tags.push_back(tag.get<std::string>());
     }
   }
   return tags;
+}
+
+std::string orDash(const std::string& text, const ui::Style& dashStyle) {
+  return text.empty() ? dashStyle.render("-") : text;
 }
 
 std::vector<std::string> splitTags(std::string_view text) {

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/internal/ui/styles.h"
+
 // What the surfaces share about a task's fields: the word that clears one, tags, the mark of
 // a recurring task, the assignee's label, and numbers read from replies.
 namespace taskmodel {
@@ -42,6 +44,8 @@ std::vector<std::string> splitTags(std::string_view text);
 inline constexpr std::string_view kRecurrenceMark = "↻";
 // The task's title, marked when it recurs.
 std::string markedTitle(const nlohmann::json& task);
+// The field's text, or a dash standing for an empty one, in `dashStyle` (plain by default).
+std::string orDash(const std::string& text, const ui::Style& dashStyle = ui::Style());
 
 // "@handle (email)" when the service knows the assignee's handle, else the address.
 std::string assigneeLabel(const nlohmann::json& task);

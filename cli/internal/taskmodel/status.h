@@ -26,13 +26,18 @@ struct Status {
   const ui::Style* detailStyle;
   std::string_view next;      // where "enter" on the detail view's status moves it ("": nowhere)
   std::string_view nextHint;  // the hint beside that field
+  // What a move into the status says before the task's title ("Started: Buy milk"), and the
+  // label's style on the command line; "" for done, whose answer is a text of its own.
+  std::string_view movedLabel;
+  const ui::Style* movedStyle;
 };
 
 inline constexpr std::array<Status, 4> kStatuses{{
-    {kPending, 0, "Pending", "[ ]", nullptr, kInProgress, "enter: start"},
-    {kInProgress, 1, "In Progress", "[~]", &ui::WarnStyle, kOnHold, "enter: on hold"},
-    {kOnHold, 2, "On Hold", "[=]", nullptr, kDone, "enter: done"},
-    {kDone, -1, "", "[x]", &ui::SuccessStyle, "", ""},
+    {kPending, 0, "Pending", "[ ]", nullptr, kInProgress, "enter: start", "Reset:", &ui::DimStyle},
+    {kInProgress, 1, "In Progress", "[~]", &ui::WarnStyle, kOnHold, "enter: on hold", "Started:",
+     &ui::WarnStyle},
+    {kOnHold, 2, "On Hold", "[=]", nullptr, kDone, "enter: done", "On hold:", &ui::InfoStyle},
+    {kDone, -1, "", "[x]", &ui::SuccessStyle, "", "", "", nullptr},
 }};
 
 inline constexpr int kColumnCount = 3;

@@ -85,11 +85,7 @@ std::string padCell(std::string_view text, int width);
 std::string padCellHL(std::string_view text, int width);
 std::string hLine(const std::vector<int>& widths, std::string_view left, std::string_view middle,
                   std::string_view right, std::string_view fill);
-// A box-drawn table fitted to termWidth(); "" when there are no rows.
-std::string RenderTable(const std::vector<std::string>& headers,
-                        const std::vector<std::vector<std::string>>& rows,
-                        const std::set<int>& highlighted = {});
-// The same, fitted to a given terminal width.
+// A box-drawn table fitted to a terminal of the given width; "" when there are no rows.
 std::string RenderTable(const std::vector<std::string>& headers,
                         const std::vector<std::vector<std::string>>& rows,
                         const std::set<int>& highlighted, int terminalWidth);

@@ -77,12 +77,6 @@ void appendLine(std::string& out, size_t columns, CellAt cellAt) {
 
 std::string RenderTable(const std::vector<std::string>& headers,
                         const std::vector<std::vector<std::string>>& rows,
-                        const std::set<int>& highlighted) {
-  return RenderTable(headers, rows, highlighted, termWidth());
-}
-
-std::string RenderTable(const std::vector<std::string>& headers,
-                        const std::vector<std::vector<std::string>>& rows,
                         const std::set<int>& highlighted, int terminalWidth) {
   if (rows.empty()) {
     return "";

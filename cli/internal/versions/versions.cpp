@@ -5,14 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/internal/buildinfo.h"
 #include "cli/internal/text/number.h"
 
 namespace versions {
-
-std::string Version() {
-  return std::string(buildinfo::Version());
-}
 
 int compareVersions(const std::string& a, const std::string& b) {
   auto split = [](std::string_view version) {

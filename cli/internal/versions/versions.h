@@ -2,11 +2,8 @@
 
 #include <string>
 
-// Release version numbers: this build's, and the order of two.
+// The order of release version numbers (this build's is buildinfo::Version).
 namespace versions {
-
-// The running client's version.
-std::string Version();
 
 // -1 when a is older than b, 1 when newer, 0 when equal (dot-separated numbers).
 int compareVersions(const std::string& a, const std::string& b);

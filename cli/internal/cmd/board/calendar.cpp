@@ -9,7 +9,7 @@
 #include "cli/internal/dates/dates.h"
 #include "cli/internal/ui/styles.h"
 
-namespace cmd {
+namespace cmd::board {
 
 using dates::Date;
 
@@ -156,4 +156,4 @@ std::string renderCalendar(Date cursor, Date today) {
   return block + "\n";
 }
 
-}  // namespace cmd
+}  // namespace cmd::board

@@ -7,7 +7,7 @@
 #include "cli/internal/dates/dates.h"
 
 // The month calendar of the board's date picker: moving its cursor and drawing it.
-namespace cmd {
+namespace cmd::board {
 
 // Days in the month (1..12) of the year, leap years included.
 int daysInMonth(int year, int month);
@@ -26,4 +26,4 @@ std::string isoDate(dates::Date date);
 // from Monday, each line ending with a line break.
 std::string renderCalendar(dates::Date cursor, dates::Date today);
 
-}  // namespace cmd
+}  // namespace cmd::board

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "cli/internal/api/actions.h"
+#include "cli/internal/buildinfo.h"
 #include "cli/internal/cmd/board/model.h"
 #include "cli/internal/cmd/release/updatecheck.h"
 #include "cli/internal/taskmodel/fields.h"
@@ -12,7 +13,7 @@
 
 // The board's background work: every service call, the refresh timer and the update check.
 // Each command holds copies of what it needs and ends in exactly one message.
-namespace cmd {
+namespace cmd::board {
 
 namespace {
 
@@ -101,25 +102,25 @@ BoardCmd scheduleRefresh() {
 }
 
 std::string boardUpdateNotice(const std::string& current, const std::string& latest,
-                              const std::function<SelfUpdateResult()>& install) {
+                              const std::function<outcome::Result<std::string>()>& install) {
   if (latest.empty() || versions::compareVersions(latest, current) <= 0) {
     return "";
   }
-  SelfUpdateResult installed = install();
-  if (!installed.error && !installed.message.empty()) {
-    return installed.message;
+  outcome::Result<std::string> installed = install();
+  if (installed.ok() && !installed.value.empty()) {
+    return installed.value;
   }
   return fmt::format("Update available: {} → {} — run \"task update\"", current, latest);
 }
 
 BoardCmd checkForBoardUpdate(const Deps& deps) {
   return perform([&deps]() -> BoardMsg {
-    std::optional<std::string> latest = latestRelease(deps);
+    std::optional<std::string> latest = release::latestRelease(deps);
     if (!latest) {
       return updateCheckMsg{};
     }
     return updateCheckMsg{
-        boardUpdateNotice(versions::Version(), *latest, [&deps] { return selfUpdate(deps); })};
+        boardUpdateNotice(std::string(buildinfo::Version()), *latest, [&deps] { return release::selfUpdate(deps); })};
   });
 }
 
@@ -149,7 +150,8 @@ BoardCmd startTask(const api::Client& client, const std::string& id) {
   return perform([client, id]() -> BoardMsg {
     api::Result result =
         client.Call(api::actions::kTaskEdit, {{"id", id}, {"status", taskmodel::kInProgress}});
-    return result.ok() ? succeeded("Started: " + replyTitle(result)) : failed(result);
+    return result.ok() ? succeeded(fmt::format("{} {}", taskmodel::findStatus(taskmodel::kInProgress)->movedLabel,
+                                               replyTitle(result))) : failed(result);
   });
 }
 
@@ -199,4 +201,4 @@ BoardCmd loadMembers(const api::Client& client, const std::string& project,
   });
 }
 
-}  // namespace cmd
+}  // namespace cmd::board

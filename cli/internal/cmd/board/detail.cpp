@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "cli/internal/cmd/board/model.h"
 #include "cli/internal/cmd/cmd.h"
@@ -17,17 +18,13 @@
 
 // The detail view of one task: its nine fields, their keys, the field prompt and the
 // description editor.
-namespace cmd {
+namespace cmd::board {
 
 namespace {
 
 constexpr size_t kDescriptionPreviewBytes = 57;
 constexpr int kLabelWidth = 13;
 constexpr int kDescriptionField = 8;
-
-std::string orDash(const std::string& text) {
-  return text.empty() ? ui::DimStyle.render("-") : text;
-}
 
 std::string statusValue(const std::string& status) {
   const taskmodel::Status* row = taskmodel::findStatus(status);
@@ -60,7 +57,7 @@ std::string promptText(const json& held) {
     for (const json& item : held) {
       shown.push_back(text::sanitizeLine(item.get<std::string>()));
     }
-    return joinTexts(shown, ", ");
+    return fmt::format("{}", fmt::join(shown, ", "));
   }
   return held.is_string() ? text::sanitizeLine(held.get<std::string>()) : "";
 }
@@ -82,21 +79,22 @@ std::string boardModel::detailFieldValue(const DetailField& field) const {
     return priorityValue(shown);
   }
   if (key == "assignee") {
-    return value.empty() ? orDash(value) : taskmodel::assigneeLabel(shown);
+    return value.empty() ? taskmodel::orDash(value, ui::DimStyle) : taskmodel::assigneeLabel(shown);
   }
   if (key == "due_date") {
-    return value.empty() ? orDash(value) : dates::formatDueDate(value, deps->today());
+    return value.empty() ? taskmodel::orDash(value, ui::DimStyle)
+                         : dates::formatDueDate(value, deps->today());
   }
   if (key == "tags") {
-    return orDash(joinTexts(taskmodel::tagsOf(shown), ", "));
+    return taskmodel::orDash(fmt::format("{}", fmt::join(taskmodel::tagsOf(shown), ", ")), ui::DimStyle);
   }
   if (key == "description") {
-    return value.empty() ? orDash(value) : descriptionPreview(value);
+    return value.empty() ? taskmodel::orDash(value, ui::DimStyle) : descriptionPreview(value);
   }
   if (key == "title") {
     return value;
   }
-  return orDash(value);
+  return taskmodel::orDash(value, ui::DimStyle);
 }
 
 std::string boardModel::detailFieldHint(const DetailField& field) const {
@@ -295,4 +293,4 @@ BoardCmd boardModel::closeAndEdit(const std::string& field, const json& value) {
   return editHeldTask(id, field, value);
 }
 
-}  // namespace cmd
+}  // namespace cmd::board

@@ -5,7 +5,7 @@
 
 // Every key the board knows, one table per mode. The same rows decide what a key does and
 // what the mode's help line shows.
-namespace cmd {
+namespace cmd::board {
 
 using M = boardModel;
 
@@ -26,13 +26,15 @@ const M::KeyMap M::kBoardKeys = {{
     {{"q", "ctrl+c"}, "q", "quit", &M::quit},
 }};
 
-// add, edit, filter and search: the board's own help line stays below the prompt.
+// handleInput: add, edit, filter and search. The board's own help line stays below the
+// prompt.
 const M::KeyMap M::kBoardPromptKeys = {{
                                            {{"esc"}, "", "", &M::cancelPrompt},
                                            {{"enter"}, "", "", &M::submitBoardPrompt},
                                        },
                                        &M::typeInInput};
 
+// handleDetailKey, with no prompt open.
 const M::KeyMap M::kDetailKeys = {{
     {{"j", "down"}, "j/k", "navigate", &M::nextField},
     {{"k", "up"}, "", "", &M::previousField},
@@ -42,18 +44,21 @@ const M::KeyMap M::kDetailKeys = {{
     {{"q", "ctrl+c"}, "q", "quit", &M::quit},
 }};
 
+// handleDetailInput.
 const M::KeyMap M::kFieldPromptKeys = {{
                                            {{"enter"}, "enter", "save", &M::saveFieldPrompt},
                                            {{"esc"}, "esc", "cancel", &M::cancelPrompt},
                                        },
                                        &M::typeInInput};
 
+// handleDescInput.
 const M::KeyMap M::kDescriptionKeys = {{
                                            {{"ctrl+s"}, "ctrl+s", "save", &M::saveDescription},
                                            {{"esc"}, "esc", "cancel", &M::cancelPrompt},
                                        },
                                        &M::typeInDescription};
 
+// handleCalInput.
 const M::KeyMap M::kCalendarKeys = {{
     {{"left", "right", "up", "down", "h", "l", "k", "j"}, "arrows", "navigate", &M::moveCalendar},
     {{"[", "]"}, "[/]", "month", &M::moveCalendar},
@@ -63,7 +68,7 @@ const M::KeyMap M::kCalendarKeys = {{
     {{"esc"}, "esc", "cancel", &M::cancelPrompt},
 }};
 
-// The recurrence and assignee pickers.
+// handleRecurInput and handleMemberInput: the recurrence and assignee pickers.
 const M::KeyMap M::kListPickerKeys = {{
     {{"j", "down"}, "j/k", "navigate", &M::listDown},
     {{"k", "up"}, "", "", &M::listUp},
@@ -71,80 +76,32 @@ const M::KeyMap M::kListPickerKeys = {{
     {{"esc"}, "esc", "cancel", &M::cancelPrompt},
 }};
 
+// The one routing from the open mode to its table. In the detail view (handleDetailKey): the
+// view's own keys, or those of the editor or picker it has open, any other prompt being the
+// field prompt. On the board: its own keys, or the board prompt's while one is open
+// (handleInput).
 const M::KeyMap& boardModel::keysNow() const {
-  switch (inputMode) {
-    case InputMode::None:
-      return detail.detailMode ? kDetailKeys : kBoardKeys;
-    case InputMode::Add:
-    case InputMode::Edit:
-    case InputMode::Filter:
-    case InputMode::Search:
-      return kBoardPromptKeys;
-    case InputMode::DetailEdit:
-      return kFieldPromptKeys;
-    case InputMode::DetailDesc:
-      return kDescriptionKeys;
-    case InputMode::DetailCal:
-      return kCalendarKeys;
-    case InputMode::DetailRecur:
-    case InputMode::DetailMember:
-      return kListPickerKeys;
-  }
-  return kBoardKeys;
-}
-
-// A key goes to the detail view's handler while the view is open (it passes the key on to the
-// open field prompt, editor or picker), to the board prompt's while one is open, and to the
-// board's own keys otherwise. Each handler runs its mode's table.
-BoardCmd boardModel::pressKey(const tui::KeyMsg& key) {
   if (detail.detailMode) {
-    return handleDetailKey(key);
+    switch (inputMode) {
+      case InputMode::None:
+        return kDetailKeys;
+      case InputMode::DetailDesc:
+        return kDescriptionKeys;
+      case InputMode::DetailCal:
+        return kCalendarKeys;
+      case InputMode::DetailRecur:
+      case InputMode::DetailMember:
+        return kListPickerKeys;
+      default:
+        return kFieldPromptKeys;
+    }
   }
-  if (inputMode != InputMode::None) {
-    return handleInput(key);
-  }
-  return runKeys(kBoardKeys, key);
+  return inputMode == InputMode::None ? kBoardKeys : kBoardPromptKeys;
 }
 
-BoardCmd boardModel::handleInput(const tui::KeyMsg& key) {
-  return runKeys(kBoardPromptKeys, key);
-}
-
-BoardCmd boardModel::handleDetailKey(const tui::KeyMsg& key) {
-  switch (inputMode) {
-    case InputMode::None:
-      return runKeys(kDetailKeys, key);
-    case InputMode::DetailDesc:
-      return handleDescInput(key);
-    case InputMode::DetailCal:
-      return handleCalInput(key);
-    case InputMode::DetailRecur:
-      return handleRecurInput(key);
-    case InputMode::DetailMember:
-      return handleMemberInput(key);
-    default:
-      return handleDetailInput(key);
-  }
-}
-
-BoardCmd boardModel::handleDetailInput(const tui::KeyMsg& key) {
-  return runKeys(kFieldPromptKeys, key);
-}
-
-BoardCmd boardModel::handleDescInput(const tui::KeyMsg& key) {
-  return runKeys(kDescriptionKeys, key);
-}
-
-BoardCmd boardModel::handleCalInput(const tui::KeyMsg& key) {
-  return runKeys(kCalendarKeys, key);
-}
-
-BoardCmd boardModel::handleRecurInput(const tui::KeyMsg& key) {
-  return runKeys(kListPickerKeys, key);
-}
-
-BoardCmd boardModel::handleMemberInput(const tui::KeyMsg& key) {
-  return runKeys(kListPickerKeys, key);
+// Every key runs through the table of the open mode.
+BoardCmd boardModel::pressKey(const tui::KeyMsg& key) {
+  return runKeys(keysNow(), key);
 }
 
 BoardCmd boardModel::runKeys(const KeyMap& keys, const tui::KeyMsg& key) {
@@ -173,4 +130,4 @@ std::string boardModel::helpLine(const KeyMap& keys) const {
   return line;
 }
 
-}  // namespace cmd
+}  // namespace cmd::board

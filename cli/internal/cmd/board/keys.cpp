@@ -11,7 +11,7 @@
 #include "cli/internal/text/trim.h"
 
 // Keys of the board screen and its one-line prompts (add, edit, filter, search).
-namespace cmd {
+namespace cmd::board {
 
 namespace {
 
@@ -233,15 +233,15 @@ BoardCmd boardModel::submitEdit(const std::string& text) {
   }
   std::string value = text;
   if (name == "due" && !taskmodel::asksToClear("due_date", text)) {
-    dates::ParsedDate parsed = dates::parseRelativeDate(text);
+    outcome::Result<std::string> parsed = dates::parseRelativeDate(text, deps->today());
     if (parsed.error) {
       statusMsg = *parsed.error;
       statusIsError = true;
       return {};
     }
-    value = parsed.date;
+    value = parsed.value;
   }
   return editHeldTask(id, *taskFieldOf(name), value);
 }
 
-}  // namespace cmd
+}  // namespace cmd::board

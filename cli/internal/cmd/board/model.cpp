@@ -5,7 +5,7 @@
 #include "cli/internal/config/config.h"
 #include "cli/internal/text/lower.h"
 
-namespace cmd {
+namespace cmd::board {
 
 namespace {
 
@@ -215,4 +215,4 @@ BoardCmd boardModel::editHeldTask(const std::string& id, const std::string& fiel
   return editTask(client, id, field, value, versionFor(id));
 }
 
-}  // namespace cmd
+}  // namespace cmd::board

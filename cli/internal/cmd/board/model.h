@@ -23,8 +23,8 @@
 #include "cli/internal/tui/textinput.h"
 
 // The full-screen board: its model, its messages and the commands it starts. Private to the
-// board's own files (board_*.cpp) and their tests.
-namespace cmd {
+// files under board/ and their tests; the rest of the tree goes through board/board.h.
+namespace cmd::board {
 
 using json = nlohmann::json;
 
@@ -194,7 +194,7 @@ class boardModel {
     int memberCursor = 0;
   } picker;
 
-  // --- Rendering (board_view.cpp, board_detail.cpp, board_pickers.cpp) ---
+  // --- Rendering (view.cpp, detail.cpp, pickers.cpp) ---
   std::string renderColumn(int index, const std::vector<json>& list, int columnWidth,
                            int available) const;
   std::string renderCard(const json& task, int columnWidth, bool selected) const;
@@ -204,7 +204,7 @@ class boardModel {
   std::string statusLine() const;
 
  private:
-  // Messages (board_model.cpp).
+  // Messages (model.cpp).
   BoardCmd onTasksLoaded(const tasksLoadedMsg& msg);
   BoardCmd onTaskDetail(const taskDetailMsg& msg);
   BoardCmd onActionDone(const actionDoneMsg& msg);
@@ -228,15 +228,8 @@ class boardModel {
   };
   static const KeyMap kBoardKeys, kBoardPromptKeys, kDetailKeys, kFieldPromptKeys, kDescriptionKeys,
       kCalendarKeys, kListPickerKeys;
-  const KeyMap& keysNow() const;  // the open mode's table, for its help line
+  const KeyMap& keysNow() const;  // the open mode's table: runs its keys, draws its help line
   BoardCmd pressKey(const tui::KeyMsg& key);
-  BoardCmd handleInput(const tui::KeyMsg& key);
-  BoardCmd handleDetailKey(const tui::KeyMsg& key);
-  BoardCmd handleDetailInput(const tui::KeyMsg& key);
-  BoardCmd handleDescInput(const tui::KeyMsg& key);
-  BoardCmd handleCalInput(const tui::KeyMsg& key);
-  BoardCmd handleRecurInput(const tui::KeyMsg& key);
-  BoardCmd handleMemberInput(const tui::KeyMsg& key);
   BoardCmd runKeys(const KeyMap& keys, const tui::KeyMsg& key);
   std::string helpLine(const KeyMap& keys) const;
 
@@ -312,7 +305,7 @@ class boardModel {
 // Builds the board: input widgets, a client from `deps`, the project filter, and `loading` set.
 boardModel newBoardModel(const Deps& deps, const std::string& projectFilter);
 
-// --- Background commands (board_commands.cpp). Each gets copies of what it needs. ---
+// --- Background commands (commands.cpp). Each gets copies of what it needs. ---
 
 tasksLoadedMsg fetchTasks(const api::Client& client, const TaskQuery& query, bool background);
 BoardCmd loadTasks(const api::Client& client, const TaskQuery& query);
@@ -338,12 +331,10 @@ BoardCmd loadMembers(const api::Client& client, const std::string& project,
 // The members of a project.members reply as picker rows: labels as they may be shown, the
 // addresses exactly as the service gave them.
 std::vector<memberOption> memberRows(const json& reply);
-// The items joined by the separator.
-std::string joinTexts(const std::vector<std::string>& items, std::string_view separator);
 // The update notice for the latest known release: empty unless it is newer than `current`;
 // then `install` runs and its "Auto-updated" line is the notice, or, when it failed or had
 // nothing to do, the "Update available" line.
 std::string boardUpdateNotice(const std::string& current, const std::string& latest,
-                              const std::function<SelfUpdateResult()>& install);
+                              const std::function<outcome::Result<std::string>()>& install);
 
-}  // namespace cmd
+}  // namespace cmd::board

@@ -9,7 +9,7 @@
 
 // The detail view's pickers: a month calendar for the due date, a list of recurrences and the
 // members of the task's project for the assignee.
-namespace cmd {
+namespace cmd::board {
 
 namespace {
 
@@ -187,4 +187,4 @@ std::string boardModel::viewMemberPicker() const {
   return view + "\n" + helpLine(kListPickerKeys) + "\n";
 }
 
-}  // namespace cmd
+}  // namespace cmd::board

@@ -1,9 +1,10 @@
 #include <algorithm>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "cli/internal/cmd/board/model.h"
-#include "cli/internal/cmd/taskview.h"
+#include "cli/internal/cmd/task/view.h"
 #include "cli/internal/dates/dates.h"
 #include "cli/internal/taskmodel/fields.h"
 #include "cli/internal/taskmodel/priority.h"
@@ -15,7 +16,7 @@
 #include "cli/internal/ui/styles.h"
 
 // The board screen: header, counts, the three columns of cards, status, prompt and help.
-namespace cmd {
+namespace cmd::board {
 
 namespace {
 
@@ -102,20 +103,12 @@ std::string cardDetails(const json& task, dates::Date today) {
     tags.push_back("#" + tag);
   }
   if (!tags.empty()) {
-    items.push_back(joinTexts(tags, " "));
+    items.push_back(fmt::format("{}", fmt::join(tags, " ")));
   }
-  return items.empty() ? "" : "  " + joinTexts(items, " · ");
+  return items.empty() ? "" : "  " + fmt::format("{}", fmt::join(items, " · "));
 }
 
 }  // namespace
-
-std::string joinTexts(const std::vector<std::string>& items, std::string_view separator) {
-  std::string out;
-  for (size_t i = 0; i < items.size(); ++i) {
-    out += (i == 0 ? "" : std::string(separator)) + items[i];
-  }
-  return out;
-}
 
 // The outcome often quotes the service (its error, a task's title).
 std::string boardModel::statusLine() const {
@@ -208,4 +201,4 @@ std::string boardModel::renderCard(const json& task, int columnWidth, bool selec
       {.width = inner, .borderColour = selected ? kCyan : kGrey, .minHeight = 2, .wrap = true});
 }
 
-}  // namespace cmd
+}  // namespace cmd::board

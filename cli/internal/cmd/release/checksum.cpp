@@ -3,9 +3,9 @@
 #include "cli/internal/platform/inputfile.h"
 #include "cli/internal/platform/sha256.h"
 
-namespace cmd {
+namespace cmd::release {
 
-FileDigest fileSHA256(const std::string& path) {
+outcome::Result<std::string> fileSHA256(const std::string& path) {
   platform::InputFile file(path);
   if (file.openError()) {
     return {"", file.openError()};
@@ -26,4 +26,4 @@ FileDigest fileSHA256(const std::string& path) {
   return {*hex, std::nullopt};
 }
 
-}  // namespace cmd
+}  // namespace cmd::release

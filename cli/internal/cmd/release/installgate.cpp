@@ -1,6 +1,6 @@
 #include "cli/internal/cmd/release/installgate.h"
 
-namespace cmd {
+namespace cmd::release {
 
 bool InstallGate::run(const std::function<void()>& renames) {
   // Looked at before waiting too: a closed gate refuses at once.
@@ -32,4 +32,4 @@ InstallGate& installGate() {
   return gate;
 }
 
-}  // namespace cmd
+}  // namespace cmd::release

@@ -9,7 +9,7 @@
 // its path. A process ending in that moment (the user quits the board while its background
 // update installs, or closes the console window) would leave the user without `task`: the end
 // of the process waits for renames in progress, and lets none start afterwards.
-namespace cmd {
+namespace cmd::release {
 
 class InstallGate {
  public:
@@ -30,4 +30,4 @@ class InstallGate {
 // out.
 InstallGate& installGate();
 
-}  // namespace cmd
+}  // namespace cmd::release

@@ -7,7 +7,7 @@
 #include "cli/internal/jsonenc/decode.h"
 #include "cli/internal/net/http.h"
 
-namespace cmd {
+namespace cmd::release {
 
 namespace {
 
@@ -156,4 +156,4 @@ std::optional<binaryInfo> chooseRelease(const versionInfo& manifest, std::string
   return std::nullopt;
 }
 
-}  // namespace cmd
+}  // namespace cmd::release

@@ -10,7 +10,7 @@
 #include "cli/internal/net/http.h"
 
 // The release manifest: what the newest release is and where each platform's build lies.
-namespace cmd {
+namespace cmd::release {
 
 struct binaryInfo {
   std::string sha256;
@@ -49,4 +49,4 @@ bool manifestCheckDue(int64_t lastCheck, int64_t now);
 // manifest's own url and sha256 when its url is set; nullopt when there is none.
 std::optional<binaryInfo> chooseRelease(const versionInfo& manifest, std::string_view platform);
 
-}  // namespace cmd
+}  // namespace cmd::release

@@ -5,7 +5,7 @@
 
 #include "cli/internal/signature/ed25519.h"
 
-namespace cmd {
+namespace cmd::release {
 
 namespace {
 
@@ -48,4 +48,4 @@ bool manifestSignedBy(std::string_view keyHex, std::string_view manifest, std::s
   return signature::verifyEd25519(*key, manifest, bytes);
 }
 
-}  // namespace cmd
+}  // namespace cmd::release

@@ -8,7 +8,7 @@
 // of an Ed25519 signature over the manifest's exact bytes) was made with that key. A
 // checksum beside a download proves only that nothing broke on the way; the signature proves
 // who published it.
-namespace cmd {
+namespace cmd::release {
 
 // The address of the signature of the manifest at `manifestURL`.
 std::string signatureURL(std::string_view manifestURL);
@@ -17,4 +17,4 @@ std::string signatureURL(std::string_view manifestURL);
 // key that is not one.
 bool manifestSignedBy(std::string_view keyHex, std::string_view manifest, std::string_view sig);
 
-}  // namespace cmd
+}  // namespace cmd::release

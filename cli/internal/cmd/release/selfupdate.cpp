@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "cli/internal/buildinfo.h"
 #include "cli/internal/cmd/release/checksum.h"
 #include "cli/internal/cmd/release/installgate.h"
 #include "cli/internal/config/config.h"
@@ -15,7 +16,7 @@
 #include "cli/internal/platform/tempfile.h"
 #include "cli/internal/versions/versions.h"
 
-namespace cmd {
+namespace cmd::release {
 
 namespace {
 
@@ -93,11 +94,11 @@ std::optional<UpdateFailure> downloadRelease(const net::Transport& transport,
 }
 
 std::optional<UpdateFailure> verifyChecksum(const std::string& path, const std::string& sha256) {
-  FileDigest digest = fileSHA256(path);
+  outcome::Result<std::string> digest = fileSHA256(path);
   if (digest.error) {
     return UpdateFailure{UpdateStep::ReadBack, *digest.error};
   }
-  if (digest.hex != sha256) {
+  if (digest.value != sha256) {
     return UpdateFailure{UpdateStep::Checksum, ""};
   }
   return std::nullopt;
@@ -167,7 +168,7 @@ UpdateOutcome runUpdate(const Deps& deps, std::chrono::milliseconds downloadLimi
   }
   const versionInfo& manifest = *reply.manifest;
   observer.manifestFetched(manifest);
-  if (versions::compareVersions(manifest.version, versions::Version()) != 1) {
+  if (versions::compareVersions(manifest.version, std::string(buildinfo::Version())) != 1) {
     return {};
   }
   auto release = chooseRelease(manifest, platform::kReleasePlatform);
@@ -189,7 +190,8 @@ UpdateOutcome runUpdate(const Deps& deps, std::chrono::milliseconds downloadLimi
   if (failure) {
     return {"", failure};
   }
-  config::SetUpdateCache(manifest.version, deps.config());
+  // The cache only spares a fetch: unsaved, the next check fetches again.
+  (void)config::SetUpdateCache(manifest.version, deps.now(), deps.config());
   return {manifest.version, std::nullopt};
 }
 
@@ -245,7 +247,7 @@ std::string selfUpdateError(const UpdateFailure& failure) {
   }
 }
 
-SelfUpdateResult selfUpdate(const Deps& deps) {
+outcome::Result<std::string> selfUpdate(const Deps& deps) {
   UpdateObserver silent;
   UpdateOutcome outcome = runUpdate(deps, kSelfUpdateDownloadLimit, silent);
   if (outcome.failure) {
@@ -254,9 +256,9 @@ SelfUpdateResult selfUpdate(const Deps& deps) {
   if (outcome.installed.empty()) {
     return {};
   }
-  return {fmt::format("Auto-updated: {} → {} — restart task to apply", versions::Version(),
+  return {fmt::format("Auto-updated: {} → {} — restart task to apply", buildinfo::Version(),
                       outcome.installed),
           std::nullopt};
 }
 
-}  // namespace cmd
+}  // namespace cmd::release

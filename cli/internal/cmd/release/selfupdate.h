@@ -11,7 +11,7 @@
 // The steps shared by the `update` command and selfUpdate: fetch the manifest, download a
 // newer release into a temporary file, verify its checksum, and put it in place of the
 // running executable.
-namespace cmd {
+namespace cmd::release {
 
 // The step at which an update failed.
 enum class UpdateStep {
@@ -69,12 +69,8 @@ std::string updateCommandMessage(const UpdateFailure& failure);
 // A failure as selfUpdate returns it.
 std::string selfUpdateError(const UpdateFailure& failure);
 
-// Installs the newest release silently. On success `message` is the "Auto-updated: ..." line
-// (empty when there was nothing to do); otherwise `error` says what failed.
-struct SelfUpdateResult {
-  std::string message;
-  std::optional<std::string> error;
-};
-SelfUpdateResult selfUpdate(const Deps& deps);
+// Installs the newest release silently. On success the value is the "Auto-updated: ..." line
+// (empty when there was nothing to do).
+outcome::Result<std::string> selfUpdate(const Deps& deps);
 
-}  // namespace cmd
+}  // namespace cmd::release

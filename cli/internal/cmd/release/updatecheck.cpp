@@ -2,13 +2,14 @@
 
 #include <fmt/format.h>
 
+#include "cli/internal/buildinfo.h"
 #include "cli/internal/cmd/release/manifest.h"
 #include "cli/internal/config/config.h"
 #include "cli/internal/text/sanitize.h"
 #include "cli/internal/ui/styles.h"
 #include "cli/internal/versions/versions.h"
 
-namespace cmd {
+namespace cmd::release {
 
 namespace {
 
@@ -28,17 +29,18 @@ std::optional<std::string> latestRelease(const Deps& deps) {
   if (!manifest) {
     return std::nullopt;
   }
-  config::SetUpdateCache(manifest->version, deps.config());
+  // The cache only spares a fetch: unsaved, the next check fetches again.
+  (void)config::SetUpdateCache(manifest->version, deps.now(), deps.config());
   return manifest->version;
 }
 
 void checkForUpdates(const Deps& deps) {
   auto latest = latestRelease(deps);
   pendingNotice.clear();
-  if (latest && !latest->empty() && versions::compareVersions(*latest, versions::Version()) == 1) {
+  if (latest && !latest->empty() && versions::compareVersions(*latest, std::string(buildinfo::Version())) == 1) {
     pendingNotice = ui::WarnStyle.render(
         fmt::format("\nUpdate available: {} → {} — run \"task update\" to upgrade",
-                    versions::Version(), text::sanitizeLine(*latest)));
+                    buildinfo::Version(), text::sanitizeLine(*latest)));
   }
 }
 
@@ -48,4 +50,4 @@ void printUpdateNotice(const Deps& deps) {
   }
 }
 
-}  // namespace cmd
+}  // namespace cmd::release

@@ -7,7 +7,7 @@
 
 // The daily release check run before ordinary commands, and the notice it leaves for after
 // them.
-namespace cmd {
+namespace cmd::release {
 
 // The newest release as far as the check can tell: the cached answer while it is less than a
 // day old, otherwise the manifest's (fetched within 3 seconds and cached); nullopt when the
@@ -20,4 +20,4 @@ void checkForUpdates(const Deps& deps);
 // Prints the kept notice, if any, on deps.err.
 void printUpdateNotice(const Deps& deps);
 
-}  // namespace cmd
+}  // namespace cmd::release

@@ -4,7 +4,7 @@
 #include "cli/internal/api/client.h"
 #include "cli/internal/cmd/serve/tools.h"
 
-namespace cmd {
+namespace cmd::serve {
 
 ToolArgs::ToolArgs(const json& arguments)
     : arguments_(arguments.is_object() ? arguments : json::object()) {}
@@ -77,18 +77,6 @@ mcp::CallResult callAction(const Deps& deps, const std::string& action, const js
   return mcp::textResult(format(result.value));
 }
 
-json fieldOf(const json& record, const std::string& key) {
-  if (!record.is_object()) {
-    return json();
-  }
-  auto it = record.find(key);
-  return it == record.end() ? json() : *it;
-}
-
-std::string joinLines(const std::vector<std::string>& lines) {
-  return fmt::format("{}", fmt::join(lines, "\n"));
-}
-
 std::string linesOr(const std::vector<json>& records, const std::string& none,
                     const std::function<std::string(const json&)>& line) {
   if (records.empty()) {
@@ -98,7 +86,7 @@ std::string linesOr(const std::vector<json>& records, const std::string& none,
   for (const json& record : records) {
     lines.push_back(line(record));
   }
-  return joinLines(lines);
+  return fmt::format("{}", fmt::join(lines, "\n"));
 }
 
-}  // namespace cmd
+}  // namespace cmd::serve

@@ -6,7 +6,7 @@
 
 #include "cli/internal/api/actions.h"
 #include "cli/internal/api/client.h"
-#include "cli/internal/cmd/attach.h"
+#include "cli/internal/cmd/attach/transfer.h"
 #include "cli/internal/cmd/serve/tools.h"
 #include "cli/internal/config/config.h"
 #include "cli/internal/platform/localnames.h"
@@ -14,7 +14,7 @@
 #include "cli/internal/platform/tempfile.h"
 #include "cli/internal/ui/progress.h"
 
-namespace cmd {
+namespace cmd::serve {
 
 namespace {
 
@@ -24,7 +24,7 @@ constexpr std::chrono::milliseconds kProgressInterval{250};
 // What a request may upload: it may have been shaped by text from anyone (a task's
 // description, a web page), so never a file that could hold a worker for ever, nor the
 // configuration with the API key, nor anything on another machine.
-UploadPolicy requestedUploads() {
+attach::UploadPolicy requestedUploads() {
   return {.regularFilesOnly = true, .configFile = config::configFile(), .localFilesOnly = true};
 }
 
@@ -49,8 +49,8 @@ json fileRef(const std::string& taskId, const std::string& fileId) {
 
 // A client that waits on a long transfer hears how far it has got (which also keeps its own
 // time limit from running out), a few times a second; a cancelled call aborts the transfer.
-TransferWatch callWatch(const mcp::CallContext& call, const std::string& verb) {
-  TransferWatch watch;
+attach::TransferWatch callWatch(const mcp::CallContext& call, const std::string& verb) {
+  attach::TransferWatch watch;
   watch.cancelled = [&call] { return call.cancelled(); };
   if (!call.wantsProgress()) {
     return watch;
@@ -63,10 +63,10 @@ TransferWatch callWatch(const mcp::CallContext& call, const std::string& verb) {
     }
     if (total > 0) {
       call.progress(static_cast<double>(done), static_cast<double>(total),
-                    fmt::format("{} {} of {}", verb, formatBytes(done), formatBytes(total)));
+                    fmt::format("{} {} of {}", verb, attach::formatBytes(done), attach::formatBytes(total)));
     } else {
       call.progress(static_cast<double>(done), std::nullopt,
-                    fmt::format("{} {}", verb, formatBytes(done)));
+                    fmt::format("{} {}", verb, attach::formatBytes(done)));
     }
   };
   return watch;
@@ -88,13 +88,13 @@ mcp::CallResult download(const Deps& deps, const std::string& taskId, const std:
   // The body goes to a fresh file of its own that replaces the target only when complete,
   // so two downloads of one attachment never write into the same file. The temporary
   // directory is shared: only the owner may read it.
-  Download fetched =
+  outcome::Result<int64_t> fetched =
       downloadFile(*deps.transport(), url, target, kOwnerOnly, {}, callWatch(call, "Downloaded"));
   if (fetched.error) {
     return mcp::errorResult(*fetched.error);
   }
   return mcp::textResult(fmt::format("Downloaded to: {}\nFilename: {}\nSize: {}", target, filename,
-                                     formatBytes(fetched.bytes)));
+                                     attach::formatBytes(fetched.value)));
 }
 
 }  // namespace
@@ -109,7 +109,7 @@ std::string listFilesText(const std::vector<json>& files) {
 std::string downloadTarget(const std::string& tempDir, const std::string& taskId,
                            const std::string& filename) {
   std::string name = platform::localFileName(
-      fmt::format("task-{}-{}", lastPathElement(taskId), lastPathElement(filename)));
+      fmt::format("task-{}-{}", attach::lastPathElement(taskId), attach::lastPathElement(filename)));
   return platform::utf8FromPath(platform::pathFromUtf8(tempDir) / platform::pathFromUtf8(name));
 }
 
@@ -118,7 +118,7 @@ MCPTool mcpListFiles(const Deps& deps) {
   return checkedTool(std::move(tool), [&deps](const auto& required, const ToolArgs&) {
     return callAction(
         deps, api::actions::kFileList, {{"task_id", required[0]}},
-        [](const json& reply) { return listFilesText(api::AsSlice(fieldOf(reply, "files"))); });
+        [](const json& reply) { return listFilesText(api::AsSlice(api::field(reply, "files"))); });
   });
 }
 
@@ -132,7 +132,7 @@ MCPTool mcpUploadFile(const Deps& deps) {
         const std::string& taskId = required[0];
         const std::string& path = required[1];
         // Standard output carries protocol messages only: the upload's lines go to stderr.
-        if (auto error = attachUpload(deps.newClient(), *deps.transport(), taskId, path, deps.err,
+        if (auto error = attach::attachUpload(deps.newClient(), *deps.transport(), taskId, path, deps.err,
                                       requestedUploads(), callWatch(call, "Uploaded"))) {
           return mcp::errorResult(*error);
         }
@@ -188,4 +188,4 @@ MCPTool mcpDeleteFile(const Deps& deps) {
       kNeedFileId);
 }
 
-}  // namespace cmd
+}  // namespace cmd::serve

@@ -1,10 +1,11 @@
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "cli/internal/api/actions.h"
 #include "cli/internal/api/client.h"
 #include "cli/internal/cmd/serve/tools.h"
 
-namespace cmd {
+namespace cmd::serve {
 
 namespace {
 
@@ -37,20 +38,20 @@ std::string addProjectText(const json& project) {
 
 std::string projectMembersText(const json& reply) {
   std::vector<std::string> lines;
-  if (auto members = api::AsSlice(fieldOf(reply, "members")); !members.empty()) {
+  if (auto members = api::AsSlice(api::field(reply, "members")); !members.empty()) {
     lines.push_back("Members:");
     for (const json& member : members) {
       lines.push_back(memberLine(member));
     }
   }
-  if (auto invites = api::AsSlice(fieldOf(reply, "invites")); !invites.empty()) {
+  if (auto invites = api::AsSlice(api::field(reply, "invites")); !invites.empty()) {
     lines.push_back("Pending invites:");
     for (const json& invite : invites) {
       lines.push_back(fmt::format("  {} (invited by {})", api::str(invite, "email"),
                                   api::str(invite, "invited_by")));
     }
   }
-  return lines.empty() ? "No members found." : joinLines(lines);
+  return lines.empty() ? "No members found." : fmt::format("{}", fmt::join(lines, "\n"));
 }
 
 std::string projectInvitesText(const std::vector<json>& invites) {
@@ -126,4 +127,4 @@ MCPTool mcpSetProfile(const Deps& deps) {
   });
 }
 
-}  // namespace cmd
+}  // namespace cmd::serve

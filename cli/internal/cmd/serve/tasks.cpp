@@ -4,13 +4,13 @@
 
 #include "cli/internal/api/actions.h"
 #include "cli/internal/api/client.h"
-#include "cli/internal/cmd/attach.h"
+#include "cli/internal/cmd/attach/transfer.h"
 #include "cli/internal/cmd/serve/tools.h"
 #include "cli/internal/taskmodel/fields.h"
 #include "cli/internal/taskmodel/priority.h"
 #include "cli/internal/taskmodel/status.h"
 
-namespace cmd {
+namespace cmd::serve {
 
 namespace {
 
@@ -47,7 +47,7 @@ std::string assigneeLine(const json& task) {
 
 std::string fileLine(const json& file) {
   return fmt::format("  - {} | {} | {} | {}", api::str(file, "file_id"), api::str(file, "filename"),
-                     formatBytes(taskmodel::wholeNumber(fieldOf(file, "size"))),
+                     attach::formatBytes(taskmodel::wholeNumber(api::field(file, "size"))),
                      api::str(file, "content_type"));
 }
 
@@ -74,10 +74,13 @@ MCPTool idTool(const std::string& name, const std::string& description, IdRun ru
 
 // start_task and hold_task: a status change answered with a word and the task's title.
 MCPTool statusTool(const Deps& deps, const std::string& name, const std::string& description,
-                   const std::string& status, const std::string& answer) {
-  return idTool(name, description, [&deps, status, answer](const std::string& id) {
-    return callAction(deps, api::actions::kTaskEdit, {{"id", id}, {"status", status}},
-                      [answer](const json& reply) { return answer + titleOf(reply); });
+                   std::string_view status) {
+  const taskmodel::Status& row = *taskmodel::findStatus(status);
+  return idTool(name, description, [&deps, &row](const std::string& id) {
+    return callAction(deps, api::actions::kTaskEdit, {{"id", id}, {"status", row.wire}},
+                      [&row](const json& reply) {
+                        return fmt::format("{} {}", row.movedLabel, titleOf(reply));
+                      });
   });
 }
 
@@ -87,7 +90,7 @@ std::vector<json> attachmentsOf(const Deps& deps, const std::string& taskId) {
   if (!listed.ok()) {
     return {};
   }
-  return api::AsSlice(fieldOf(listed.value, "files"));
+  return api::AsSlice(api::field(listed.value, "files"));
 }
 
 }  // namespace
@@ -151,7 +154,7 @@ std::string showTaskText(const json& task, const std::vector<json>& files) {
       lines.push_back(fileLine(file));
     }
   }
-  return joinLines(lines);
+  return fmt::format("{}", fmt::join(lines, "\n"));
 }
 
 MCPTool mcpListTasks(const Deps& deps) {
@@ -199,12 +202,12 @@ MCPTool mcpAddTask(const Deps& deps) {
 
 MCPTool mcpStartTask(const Deps& deps) {
   return statusTool(deps, "start_task", "Mark a task as in progress",
-                    std::string(taskmodel::kInProgress), "Started: ");
+                    taskmodel::kInProgress);
 }
 
 MCPTool mcpHoldTask(const Deps& deps) {
   return statusTool(deps, "hold_task", "Put a task on hold (waiting on others)",
-                    std::string(taskmodel::kOnHold), "On hold: ");
+                    taskmodel::kOnHold);
 }
 
 MCPTool mcpCompleteTask(const Deps& deps) {
@@ -268,4 +271,4 @@ MCPTool mcpRemoveTask(const Deps& deps) {
   });
 }
 
-}  // namespace cmd
+}  // namespace cmd::serve

@@ -15,7 +15,7 @@
 // The tools `task serve` offers: one constructor per tool giving its declaration and its
 // handler (which reaches the outside world through the Deps it is built with), and the texts
 // the handlers answer with, built from the service's replies alone.
-namespace cmd {
+namespace cmd::serve {
 
 using json = nlohmann::json;
 
@@ -74,11 +74,6 @@ MCPTool checkedCall(mcp::Tool tool, CheckedCall run, const std::string& missingM
 mcp::CallResult callAction(const Deps& deps, const std::string& action, const json& data,
                            const std::function<std::string(const json&)>& format);
 
-// The record's value under `key`; null when it has none or is not an object.
-json fieldOf(const json& record, const std::string& key);
-
-// The lines joined by line feeds, with none after the last.
-std::string joinLines(const std::vector<std::string>& lines);
 
 // One line per record, joined by line feeds; `none` when there is no record.
 std::string linesOr(const std::vector<json>& records, const std::string& none,
@@ -126,4 +121,4 @@ std::string listFilesText(const std::vector<json>& files);
 std::string downloadTarget(const std::string& tempDir, const std::string& taskId,
                            const std::string& filename);
 
-}  // namespace cmd
+}  // namespace cmd::serve

@@ -7,15 +7,11 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/internal/dates/dates.h"
+#include "cli/internal/outcome/outcome.h"
 
 // The data objects the task commands send, built from what the user typed. A local refusal
-// means nothing is sent.
-namespace cmd {
-
-struct TaskRequest {
-  nlohmann::json data = nlohmann::json::object();
-  std::optional<std::string> error;  // printed as the error line, status 1
-};
+// (printed as the error line, status 1) means nothing is sent.
+namespace cmd::task {
 
 struct AddFlags {
   std::string title = {};
@@ -26,7 +22,7 @@ struct AddFlags {
   std::string every = {};
   std::vector<std::string> tags = {};
 };
-TaskRequest addTaskRequest(const AddFlags& flags, dates::Date today);
+outcome::Result<nlohmann::json> addTaskRequest(const AddFlags& flags, dates::Date today);
 
 // A string flag of `task edit`: whether it was on the command line, and its value.
 struct EditFlag {
@@ -44,7 +40,7 @@ struct EditFlags {
   std::vector<std::string> tags = {};
 };
 // The data holds only `id` when the flags change nothing.
-TaskRequest editTaskRequest(const std::string& id, const EditFlags& flags, dates::Date today);
+outcome::Result<nlohmann::json> editTaskRequest(const std::string& id, const EditFlags& flags, dates::Date today);
 
 struct ListFlags {
   bool all = false;
@@ -53,6 +49,6 @@ struct ListFlags {
   std::string tag = {};
 };
 // `email` is the stored account address ("" when signed out).
-TaskRequest listTaskRequest(const ListFlags& flags, const std::string& email);
+outcome::Result<nlohmann::json> listTaskRequest(const ListFlags& flags, const std::string& email);
 
-}  // namespace cmd
+}  // namespace cmd::task

@@ -8,7 +8,7 @@
 
 #include "cli/internal/api/client.h"
 
-namespace cmd {
+namespace cmd::account {
 
 // A handle as typed ("  @Ana ") in the form the service takes: trimmed, lower case, without
 // one leading '@'.
@@ -27,4 +27,4 @@ struct HandlePrompt {
 // input ends the command with `endOfInput` instead of asking for ever.
 std::string askHandleUntilAccepted(const api::Client& client, const HandlePrompt& prompt);
 
-}  // namespace cmd
+}  // namespace cmd::account

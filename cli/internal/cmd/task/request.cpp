@@ -1,23 +1,23 @@
-#include "cli/internal/cmd/taskrequest.h"
+#include "cli/internal/cmd/task/request.h"
 
 #include "cli/internal/config/config.h"
 #include "cli/internal/dates/dates.h"
 #include "cli/internal/taskmodel/fields.h"
 #include "cli/internal/taskmodel/priority.h"
 
-namespace cmd {
+namespace cmd::task {
 
 namespace {
 
 using nlohmann::json;
 
-TaskRequest refused(std::string message) {
-  return TaskRequest{json::object(), std::move(message)};
+outcome::Result<json> refused(std::string message) {
+  return outcome::Result<json>{json::object(), std::move(message)};
 }
 
 }  // namespace
 
-TaskRequest addTaskRequest(const AddFlags& flags, dates::Date today) {
+outcome::Result<json> addTaskRequest(const AddFlags& flags, dates::Date today) {
   if (!taskmodel::isPriority(flags.priority)) {
     return refused("Invalid priority: " + flags.priority);
   }
@@ -33,7 +33,7 @@ TaskRequest addTaskRequest(const AddFlags& flags, dates::Date today) {
     if (due.error) {
       return refused(*due.error);
     }
-    data["due_date"] = due.date;
+    data["due_date"] = due.value;
   }
   if (!flags.every.empty()) {
     data["recurrence"] = flags.every;
@@ -41,12 +41,12 @@ TaskRequest addTaskRequest(const AddFlags& flags, dates::Date today) {
   if (!flags.tags.empty()) {
     data["tags"] = flags.tags;
   }
-  return TaskRequest{data, std::nullopt};
+  return outcome::Result<json>{data, std::nullopt};
 }
 
 // "given" and "non-empty" differ on purpose: an empty --project clears the project, an empty
 // --every sends an empty recurrence, an empty --title changes nothing.
-TaskRequest editTaskRequest(const std::string& id, const EditFlags& flags, dates::Date today) {
+outcome::Result<json> editTaskRequest(const std::string& id, const EditFlags& flags, dates::Date today) {
   json data = {{"id", id}};
   if (!flags.title.value.empty()) {
     data["title"] = flags.title.value;
@@ -72,7 +72,7 @@ TaskRequest editTaskRequest(const std::string& id, const EditFlags& flags, dates
       if (due.error) {
         return refused(*due.error);
       }
-      data["due_date"] = due.date;
+      data["due_date"] = due.value;
     }
   }
   if (flags.every.given) {
@@ -84,10 +84,10 @@ TaskRequest editTaskRequest(const std::string& id, const EditFlags& flags, dates
     bool clear = flags.tags.size() == 1 && taskmodel::asksToClear("tags", flags.tags[0]);
     data["tags"] = clear ? json(taskmodel::kClear) : json(flags.tags);
   }
-  return TaskRequest{data, std::nullopt};
+  return outcome::Result<json>{data, std::nullopt};
 }
 
-TaskRequest listTaskRequest(const ListFlags& flags, const std::string& email) {
+outcome::Result<json> listTaskRequest(const ListFlags& flags, const std::string& email) {
   if (flags.mine && email.empty()) {
     return refused("Not logged in");
   }
@@ -101,7 +101,7 @@ TaskRequest listTaskRequest(const ListFlags& flags, const std::string& email) {
   if (!flags.tag.empty()) {
     data["tag"] = flags.tag;
   }
-  return TaskRequest{data, std::nullopt};
+  return outcome::Result<json>{data, std::nullopt};
 }
 
-}  // namespace cmd
+}  // namespace cmd::task

@@ -1,11 +1,11 @@
-#include "cli/internal/cmd/aliasformat.h"
+#include "cli/internal/cmd/account/aliases.h"
 
 #include <vector>
 
 #include "cli/internal/taskmodel/fields.h"
 #include "cli/internal/ui/styles.h"
 
-namespace cmd {
+namespace cmd::account {
 
 std::optional<std::string> aliasRefusal(const std::string& name, const std::string& email) {
   if (name.find('@') != std::string::npos)
@@ -33,4 +33,4 @@ std::string formatAliasList(const std::map<std::string, std::string>& aliases, i
   return ui::RenderTable({"Alias", "Email"}, rows, {}, width);
 }
 
-}  // namespace cmd
+}  // namespace cmd::account

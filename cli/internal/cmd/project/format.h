@@ -6,7 +6,7 @@
 
 // How the project commands show the service's replies. Each function takes the reply as it
 // came (any shape) and returns the exact text to print.
-namespace cmd {
+namespace cmd::project {
 
 // The recipient of a share: text holding '@' goes as typed, a bare word becomes "@word".
 std::string shareRecipient(const std::string& typed);
@@ -22,4 +22,4 @@ std::string formatJoined(const nlohmann::json& reply);
 std::string formatMembers(const nlohmann::json& reply, int width);
 std::string formatInvitations(const nlohmann::json& reply, int width);
 
-}  // namespace cmd
+}  // namespace cmd::project

@@ -1,14 +1,15 @@
-#include "cli/internal/cmd/handle.h"
+#include "cli/internal/cmd/account/handle.h"
 
 #include "cli/internal/api/actions.h"
 #include "cli/internal/cmd/cmd.h"
+#include "cli/internal/cmd/prompt.h"
 #include "cli/internal/config/config.h"
 #include "cli/internal/text/lower.h"
 #include "cli/internal/text/sanitize.h"
 #include "cli/internal/text/trim.h"
 #include "cli/internal/ui/styles.h"
 
-namespace cmd {
+namespace cmd::account {
 
 std::string normalizeHandle(std::string_view typed) {
   std::string handle = text::lowerUnicode(text::trimSpace(typed));
@@ -42,4 +43,4 @@ std::string askHandleUntilAccepted(const api::Client& client, const HandlePrompt
   }
 }
 
-}  // namespace cmd
+}  // namespace cmd::account

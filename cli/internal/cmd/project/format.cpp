@@ -1,4 +1,4 @@
-#include "cli/internal/cmd/projectformat.h"
+#include "cli/internal/cmd/project/format.h"
 
 #include <vector>
 
@@ -7,7 +7,7 @@
 #include "cli/internal/api/client.h"
 #include "cli/internal/ui/styles.h"
 
-namespace cmd {
+namespace cmd::project {
 
 namespace {
 
@@ -115,4 +115,4 @@ std::string formatInvitations(const nlohmann::json& reply, int width) {
          "\n";
 }
 
-}  // namespace cmd
+}  // namespace cmd::project

@@ -10,7 +10,7 @@
 
 // What the task commands print, as functions of the service's replies. Each text ends with
 // a line break.
-namespace cmd {
+namespace cmd::task {
 
 // `task list`: "No tasks found." or the table of the reply's tasks, fitted to the width.
 std::string taskListText(const nlohmann::json& reply, dates::Date today, int terminalWidth);
@@ -30,4 +30,4 @@ std::string grabbedLine(const nlohmann::json& task, const std::string& email);
 std::string assignedLine(const nlohmann::json& task);
 std::string deletedLine(const std::string& id);
 
-}  // namespace cmd
+}  // namespace cmd::task

@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "cli/internal/cmd/screenshot.h"
+#include "cli/internal/cmd/screenshot/capture.h"
 #include "cli/internal/platform/environment.h"
 #include "cli/internal/platform/filetime.h"
 #include "cli/internal/platform/paths.h"
@@ -10,7 +10,7 @@
 
 // The desktop's screenshot portal. It either names the saved picture in its reply, or works
 // on its own and saves the picture in the user's screenshot folder, which is then watched.
-namespace cmd {
+namespace cmd::screenshot {
 
 namespace {
 
@@ -69,7 +69,7 @@ Capture capturePortal(const std::string& target, CaptureMode mode, std::ostream&
   if (call.error) {
     return {true, "GNOME screenshot portal failed: " + *call.error};
   }
-  if (auto path = portalFilePath(call.output)) {
+  if (auto path = portalFilePath(call.value)) {
     return {true, copyFile(*path, target)};
   }
   console << "Select area in the screenshot tool...\n" << std::flush;
@@ -132,4 +132,4 @@ std::optional<std::string> awaitPortalScreenshot(const std::string& folder,
   return "screenshot timed out — no file was saved";
 }
 
-}  // namespace cmd
+}  // namespace cmd::screenshot

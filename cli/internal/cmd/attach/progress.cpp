@@ -1,4 +1,4 @@
-#include "cli/internal/cmd/transferprogress.h"
+#include "cli/internal/cmd/attach/progress.h"
 
 #include <chrono>
 #include <memory>
@@ -7,7 +7,7 @@
 
 #include "cli/internal/ui/progress.h"
 
-namespace cmd {
+namespace cmd::attach {
 
 namespace {
 
@@ -60,4 +60,4 @@ TransferWatch terminalProgress(const Deps& deps) {
   return watch;
 }
 
-}  // namespace cmd
+}  // namespace cmd::attach

@@ -10,7 +10,7 @@
 #include <string_view>
 
 // Capturing the screen with the desktop's own screenshot programs.
-namespace cmd {
+namespace cmd::screenshot {
 
 enum class CaptureMode { Area, Full, Window };
 
@@ -61,4 +61,4 @@ std::optional<std::string> awaitPortalScreenshot(const std::string& folder,
                                                  const std::string& target,
                                                  const PortalPolling& polling);
 
-}  // namespace cmd
+}  // namespace cmd::screenshot

@@ -9,11 +9,12 @@
 
 #include "cli/internal/api/client.h"
 #include "cli/internal/net/http.h"
+#include "cli/internal/outcome/outcome.h"
 
 // Moving attachments between local files and the storage URLs the service hands out. Shared
 // by the attach and screenshot commands and the MCP file tools: nothing here ends the
 // process; failures come back as their message.
-namespace cmd {
+namespace cmd::attach {
 
 // Which local files an upload may read. The command line takes what its user names; the MCP
 // server acts on requests that anyone's text may have shaped.
@@ -51,12 +52,6 @@ std::optional<std::string> attachUpload(const api::Client& client, const net::Tr
 // A byte count for people: "1023 B", "1.5 KB", "5.0 GB" (units of 1024).
 std::string formatBytes(int64_t n);
 
-// What downloadFile gives: the number of bytes written, or the failure's message.
-struct Download {
-  int64_t bytes = 0;
-  std::optional<std::string> error;
-};
-
 // A download has no time limit as a whole, but a dead connection must not hold it for ever.
 struct DownloadLimits {
   std::chrono::milliseconds connect{30000};  // to make the connection
@@ -67,11 +62,11 @@ struct DownloadLimits {
 // (before the process's file-creation mask), with `watch` following the body. The file is
 // replaced only once the whole body has arrived; on any failure, a cancellation included, it
 // is left as it was.
-Download downloadFile(const net::Transport& storage, const std::string& url,
+outcome::Result<int64_t> downloadFile(const net::Transport& storage, const std::string& url,
                       const std::string& target, unsigned mode, const DownloadLimits& limits = {},
                       const TransferWatch& watch = {});
 
 // The text after the last slash or backslash of a name (the whole text when it has neither).
 std::string lastPathElement(const std::string& name);
 
-}  // namespace cmd
+}  // namespace cmd::attach

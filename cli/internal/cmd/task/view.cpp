@@ -1,4 +1,4 @@
-#include "cli/internal/cmd/taskview.h"
+#include "cli/internal/cmd/task/view.h"
 
 #include <algorithm>
 #include <vector>
@@ -13,7 +13,7 @@
 #include "cli/internal/taskmodel/status.h"
 #include "cli/internal/text/sanitize.h"
 
-namespace cmd {
+namespace cmd::task {
 
 namespace {
 
@@ -36,10 +36,6 @@ std::string dueCell(const std::string& due, dates::Date today) {
   return due.empty() ? "" : dates::formatDueDate(due, today);
 }
 
-std::string orDash(const std::string& text) {
-  return text.empty() ? "-" : text;
-}
-
 std::vector<std::string> taskRow(const json& task, bool withAssignee, dates::Date today) {
   std::vector<std::string> row = {ui::StatusIcon(str(task, "status")),
                                   ui::InfoStyle.render(str(task, "id")), titleCell(task)};
@@ -47,7 +43,7 @@ std::vector<std::string> taskRow(const json& task, bool withAssignee, dates::Dat
     row.push_back(assigneeCell(task));
   }
   row.push_back(dueCell(str(task, "due_date"), today));
-  row.push_back(ui::DimStyle.render(orDash(str(task, "project"))));
+  row.push_back(ui::DimStyle.render(taskmodel::orDash(str(task, "project"))));
   row.push_back(priorityCell(task));
   return row;
 }
@@ -93,7 +89,7 @@ std::string taskDetailsText(const json& reply, dates::Date today) {
   out += fmt::format("ID: {}\n", ui::InfoStyle.render(str(task, "id")));
   out += fmt::format("Status: {}\n", str(task, "status"));
   out += fmt::format("Priority: {}\n", taskmodel::priorityOf(task));
-  out += fmt::format("Project: {}\n", orDash(str(task, "project")));
+  out += fmt::format("Project: {}\n", taskmodel::orDash(str(task, "project")));
   if (!str(task, "assignee").empty()) {
     out += fmt::format("Assignee: {}\n", styledAssignee(task));
   }
@@ -157,4 +153,4 @@ std::string deletedLine(const std::string& id) {
   return fmt::format("{} {}\n", ui::SuccessStyle.render("Deleted task:"), id);
 }
 
-}  // namespace cmd
+}  // namespace cmd::task
