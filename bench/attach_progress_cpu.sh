@@ -4,16 +4,32 @@
 # must cost next to nothing.
 #
 # Usage: bench/attach_progress_cpu.sh [BUILD_DIR] [SIZE_MIB] [RUNS]
+#        BENCH_INSTRUCTIONS=1 bench/attach_progress_cpu.sh [BUILD_DIR] [SIZE_MIB]
 #   BUILD_DIR  a build configured for a loopback devserver (default: build); its `task` and
 #              `devserver` must be built
 #   SIZE_MIB   size of the attachment (default: 1024)
 #   RUNS       runs of each transfer in each mode; the figures are their means (default: 3)
-# Needs curl, script (util-linux) and /usr/bin/time. Uses about three times SIZE_MIB of disk.
+# With BENCH_INSTRUCTIONS=1 it counts the instructions `task` executes (valgrind's callgrind,
+# one run each) instead: a busy machine scatters CPU times, not these. Under valgrind `task`
+# runs tens of times slower and redraws its line as often per second, so the line's share is
+# overstated.
+# Needs curl, script (util-linux) and /usr/bin/time (or valgrind). Uses about three times
+# SIZE_MIB of disk.
 set -euo pipefail
 
 . "$(dirname "$0")/common.sh"
 size_mib=${2:-1024}
 runs=${3:-3}
+instructions=${BENCH_INSTRUCTIONS:-}
+unit="CPU s"
+if [ -n "$instructions" ]; then
+  runs=1
+  unit="billion instructions"
+  command -v valgrind >/dev/null || apt-get install -y valgrind >/dev/null || {
+    echo "attach_progress_cpu: needs valgrind (apt-get install valgrind)" >&2
+    exit 2
+  }
+fi
 bench_start "${1:-build}"
 task_id=$(bench_action task.add '{"title":"Progress benchmark"}' | bench_field id)
 if [ -z "$task_id" ]; then
@@ -29,12 +45,17 @@ echo "writing a ${size_mib} MiB file..."
 head -c "$((size_mib * 1024 * 1024))" /dev/urandom >"$work/upload.bin"
 
 # Runs `task` under /usr/bin/time, its output into a pipe or on a terminal; prints its CPU
-# seconds (user + system).
+# seconds (user + system), or its instructions in billions under callgrind.
 cpu_seconds() {
   local mode=$1
   shift
   local cmd
-  cmd="HOME='$home' /usr/bin/time -f '%U %S' -o '$work/time.txt' '$build/task' $*"
+  if [ -n "$instructions" ]; then
+    cmd="HOME='$home' valgrind --tool=callgrind --callgrind-out-file=/dev/null"
+    cmd+=" --log-file='$work/valgrind.txt' '$build/task' $*"
+  else
+    cmd="HOME='$home' /usr/bin/time -f '%U %S' -o '$work/time.txt' '$build/task' $*"
+  fi
   if [ "$mode" = terminal ]; then
     script -qec "$cmd" /dev/null >"$work/out.txt"
     grep -q $'\r' "$work/out.txt" || {
@@ -44,10 +65,14 @@ cpu_seconds() {
   else
     sh -c "$cmd" | cat >"$work/out.txt"
   fi
-  awk '{ print $1 + $2 }' "$work/time.txt"
+  if [ -n "$instructions" ]; then
+    sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$work/valgrind.txt" | awk '{ print $1 / 1e9 }'
+  else
+    awk '{ print $1 + $2 }' "$work/time.txt"
+  fi
 }
 
-# Mean CPU seconds per GiB of one transfer in one mode.
+# Mean CPU seconds (or instructions) per GiB of one transfer in one mode.
 per_gib() {
   local mode=$1 what=$2 total=0 s
   for _ in $(seq "$runs"); do
@@ -68,6 +93,6 @@ file_id=$(bench_action file.list "{\"task_id\":\"$task_id\"}" | bench_field file
 for what in upload download; do
   pipe=$(per_gib pipe "$what")
   terminal=$(per_gib terminal "$what")
-  echo "$what: CPU s/GiB into a pipe $pipe, on a terminal $terminal" \
+  echo "$what: $unit/GiB into a pipe $pipe, on a terminal $terminal" \
     "($(awk -v p="$pipe" -v t="$terminal" 'BEGIN { printf "%+.1f%%", (t - p) / p * 100 }'))"
 done

@@ -1135,10 +1135,13 @@ TEST_F(ServeSdkTest, OfficialClientDrivesTheServer) {
     }
     GTEST_SKIP() << "run through tests/mcp-sdk/run.sh";
   }
+  // Four seconds of upload: longer than the client's time limit for the call.
+  const std::string slow = writeFile("slow.bin", std::string(4 << 20, 's'));
+  server().setStorageRate(1 << 20);
   e2e::ProcessSpec spec = taskSpec({}, {{"TASK_VERSION", e2e::kVersion}});
   spec.program = node;
   spec.argv = {"node", std::string(e2e::kSourceDir) + "/tests/mcp-sdk/client.mjs",
-               e2e::taskBinary(), sdk};
+               e2e::taskBinary(), sdk, slow};
   spec.timeout = 120s;
   e2e::ProcessOutcome outcome = e2e::runPiped(spec);
   EXPECT_FALSE(outcome.timedOut);

@@ -1,13 +1,15 @@
 // Drives `task serve` with the official MCP TypeScript SDK client.
-// Usage: node client.mjs <task binary> <folder where the SDK is installed>
-// The environment (HOME with a signed-in configuration, TMPDIR) is passed on to the server.
+// Usage: node client.mjs <task binary> <folder where the SDK is installed> <file to upload>
+// The file to upload goes to a storage slowed down to take several of the client's time limits
+// for it. The environment (HOME with a signed-in configuration, TMPDIR) is passed on to the server.
 // Prints "ok" and exits 0 when every check passes; exits 1 with the reason otherwise.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-const [, , taskBinary, sdkDir] = process.argv;
+const [, , taskBinary, sdkDir, slowFile] = process.argv;
 const require = createRequire(path.join(path.resolve(sdkDir), 'package.json'));
 const load = (name) => import(pathToFileURL(require.resolve(name)).href);
 const { Client } = await load('@modelcontextprotocol/sdk/client/index.js');
@@ -82,6 +84,24 @@ async function main() {
       assert.equal(text, 'No attachments.');
     }
   });
+
+  // Progress on a long upload keeps resetting the client's time limit until the answer.
+  const limit = 1500;
+  const size = fs.statSync(slowFile).size;
+  const reports = [];
+  const started = Date.now();
+  const uploaded = await client.callTool(
+    { name: 'upload_file', arguments: { task_id: id, file_path: slowFile } }, undefined,
+    { timeout: limit, resetTimeoutOnProgress: true, onprogress: (p) => reports.push(p) });
+  assert.equal(textOf(uploaded), `Uploaded ${slowFile} to task ${id}`);
+  const took = Date.now() - started;
+  assert.ok(took > 2 * limit, `the upload took only ${took} ms`);
+  assert.ok(reports.length >= 2, JSON.stringify(reports));
+  reports.forEach((report, i) => {
+    assert.equal(report.total, size, JSON.stringify(report));
+    assert.ok(i === 0 || report.progress > reports[i - 1].progress, JSON.stringify(reports));
+  });
+  assert.equal(reports.at(-1).progress, size);
 
   await client.close();
   assert.deepEqual(await exited, { code: 0, signal: null });

@@ -13,7 +13,7 @@ namespace net {
 class HandleSockets {
  public:
   // For CURLOPT_OPENSOCKETFUNCTION and CURLOPT_CLOSESOCKETFUNCTION, with this object as
-  // their data: sockets are made close-on-exec.
+  // their data: sockets are made close-on-exec and queue little beyond what is in flight.
   static curl_socket_t open(void* self, curlsocktype purpose, curl_sockaddr* address);
   static int close(void* self, curl_socket_t socket);
 
