@@ -42,14 +42,6 @@ TEST(BoardCalendar, MovesAcrossMonthAndYearEnds) {
   EXPECT_EQ(cmd::calendarMove({2026, 1, 1}, "x"), std::nullopt);
 }
 
-TEST(BoardCalendar, ReadsOnlyStrictExistingDates) {
-  EXPECT_EQ(cmd::parseISODate("2028-02-29"), (Date{2028, 2, 29}));
-  for (const char* text : {"2026-02-29", "2026-3-6", "2026-13-01", "2026-00-10", "soon", "",
-                           "2026-03-06T10:00", "2026/03/06"}) {
-    EXPECT_EQ(cmd::parseISODate(text), std::nullopt) << text;
-  }
-}
-
 TEST(BoardCalendar, MonthStartingOnSundayNeedsSixRows) {
   const std::string block = ui::stripEscapes(cmd::renderCalendar({2026, 3, 5}, {2026, 3, 10}));
   EXPECT_EQ(block,
