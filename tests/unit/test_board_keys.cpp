@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/internal/api/actions.h"
-#include "cli/internal/cmd/board/calendar.h"
+#include "cli/internal/dates/dates.h"
 #include "tests/unit/board_support.h"
 
 namespace {
@@ -218,7 +218,7 @@ TEST_F(BoardKeysTest, EditDueParsesTheDateUnlessItIsNone) {
   press("enter");
   type("+0d");
   boardtest::runWork(press("enter"));
-  EXPECT_EQ(calls(kTaskEdit)[0].data, (json{{"id", "p1"}, {"due_date", cmd::board::isoDate(today)}}));
+  EXPECT_EQ(calls(kTaskEdit)[0].data, (json{{"id", "p1"}, {"due_date", dates::isoDate(today)}}));
 
   press("e");
   type("due");

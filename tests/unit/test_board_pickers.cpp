@@ -36,18 +36,10 @@ TEST(BoardCalendar, MovesAcrossMonthAndYearEnds) {
       {{1900, 3, 1}, "h", {1900, 2, 28}},  {{2000, 3, 1}, "h", {2000, 2, 29}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(cmd::board::isoDate(c.from) + " " + c.key);
+    SCOPED_TRACE(dates::isoDate(c.from) + " " + c.key);
     EXPECT_EQ(cmd::board::calendarMove(c.from, c.key), c.to);
   }
   EXPECT_EQ(cmd::board::calendarMove({2026, 1, 1}, "x"), std::nullopt);
-}
-
-TEST(BoardCalendar, ReadsOnlyStrictExistingDates) {
-  EXPECT_EQ(cmd::board::parseISODate("2028-02-29"), (Date{2028, 2, 29}));
-  for (const char* text : {"2026-02-29", "2026-3-6", "2026-13-01", "2026-00-10", "soon", "",
-                           "2026-03-06T10:00", "2026/03/06"}) {
-    EXPECT_EQ(cmd::board::parseISODate(text), std::nullopt) << text;
-  }
 }
 
 TEST(BoardCalendar, MonthStartingOnSundayNeedsSixRows) {

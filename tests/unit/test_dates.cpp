@@ -85,6 +85,14 @@ TEST(ParseRelativeDate, FollowsTheRulesAroundAFixedToday) {
   }
 }
 
+TEST(ParseISODate, ReadsOnlyStrictExistingDates) {
+  EXPECT_EQ(dates::parseISODate("2028-02-29"), (Date{2028, 2, 29}));
+  for (const char* text : {"2026-02-29", "2026-3-6", "2026-13-01", "2026-00-10", "soon", "",
+                           "2026-03-06T10:00", "2026/03/06"}) {
+    EXPECT_EQ(dates::parseISODate(text), std::nullopt) << text;
+  }
+}
+
 struct FormatCase {
   std::string date;
   std::string shown;

@@ -14,7 +14,7 @@
 
 #include "cli/internal/mcp/message.h"
 #include "cli/internal/mcp/server.h"
-#include "cli/internal/mcp/stopsignals.h"
+#include "cli/internal/platform/stopsignals.h"
 
 namespace {
 
@@ -109,7 +109,7 @@ std::vector<json> parseLines(const std::string& raw) {
 }
 
 // Serves `input`, written by another thread and then closed, and collects the answers.
-Served serve(const mcp::Server& server, const std::string& input, int stopFd = -1) {
+Served serve(const mcp::Server& server, const std::string& input) {
   Pipe in;
   std::thread feeder([&] {
     in.write(input);
@@ -117,7 +117,7 @@ Served serve(const mcp::Server& server, const std::string& input, int stopFd = -
   });
   std::ostringstream out;
   Served served;
-  served.error = server.serve(in.readFd(), out, stopFd);
+  served.error = server.serve(in.readFd(), out);
   feeder.join();
   served.raw = out.str();
   served.answers = parseLines(served.raw);
@@ -382,16 +382,16 @@ TEST(McpServer, EndOfInputWaitsForCallsInProgress) {
 }
 
 TEST(McpServer, StopRequestEndsServingAfterTheRunningCall) {
-  Pipe stop;
+  platform::Wakeup stop;
   mcp::Server server("s", "1", {.workers = 1});
   server.addTool({"stopper", "d"}, [&stop](const json&) {
-    stop.write("x");
+    stop.notify();
     return mcp::textResult("stopping");
   });
   Pipe in;  // stays open: only the stop request can end serving
   in.write(call(1, "stopper"));
   std::ostringstream out;
-  EXPECT_EQ(server.serve(in.readFd(), out, stop.readFd()), std::string(mcp::kStoppedBySignal));
+  EXPECT_EQ(server.serve(in.readFd(), out, &stop), std::string(mcp::kStoppedBySignal));
   EXPECT_EQ(parseLines(out.str()),
             (std::vector<json>{mcp::resultResponse(1, textResult("stopping"))}));
 }
@@ -401,12 +401,12 @@ TEST(McpServer, StopsOnTerminationAndInterruptSignals) {
     struct sigaction before {};
     sigaction(signo, nullptr, &before);
     {
-      mcp::StopSignals signals;
+      platform::Wakeup stop;
+      platform::StopSignals signals(stop);
       raise(signo);
       Pipe in;
       std::ostringstream out;
-      EXPECT_EQ(echoServer().serve(in.readFd(), out, signals.fd()),
-                std::string(mcp::kStoppedBySignal));
+      EXPECT_EQ(echoServer().serve(in.readFd(), out, &stop), std::string(mcp::kStoppedBySignal));
       EXPECT_EQ(out.str(), "");
     }
     struct sigaction after {};
@@ -471,7 +471,7 @@ TEST(McpServer, LostOutputEndsServingAtOnceAndAbandonsTheCallsInFlight) {
   Pipe in2;
   in2.write(call(3, "hang"));
   static std::ostringstream unused;
-  EXPECT_EQ(server.serve(in2.readFd(), unused, -1, out.writeFd()), "output closed");
+  EXPECT_EQ(server.serve(in2.readFd(), unused, nullptr, out.writeFd()), "output closed");
   gate->open();
 }
 

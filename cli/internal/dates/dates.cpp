@@ -45,10 +45,6 @@ Date fromChrono(year_month_day ymd) {
   return Date{int(ymd.year()), int(unsigned(ymd.month())), int(unsigned(ymd.day()))};
 }
 
-Date addDays(Date d, int64_t n) {
-  return fromChrono(year_month_day{sys_days{toChrono(d)} + days{n}});
-}
-
 // The month number moves by n; a day the target month lacks carries into the next month.
 Date addMonths(Date d, int64_t n) {
   auto target =
@@ -61,10 +57,6 @@ bool isFourDigitYear(Date d) {
   return d.year >= 0 && d.year <= 9999;
 }
 
-std::string formatDate(Date d) {
-  return fmt::format("{:04}-{:02}-{:02}", d.year, d.month, d.day);
-}
-
 bool allDigits(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
 }
@@ -73,19 +65,6 @@ int toInt(std::string_view digits) {
   int n = 0;
   std::from_chars(digits.data(), digits.data() + digits.size(), n);
   return n;
-}
-
-// YYYY-MM-DD, exactly, naming a day that exists.
-std::optional<Date> parseStrictDate(std::string_view s) {
-  if (s.size() != 10 || s[4] != '-' || s[7] != '-' || !allDigits(s.substr(0, 4)) ||
-      !allDigits(s.substr(5, 2)) || !allDigits(s.substr(8, 2))) {
-    return std::nullopt;
-  }
-  Date d{toInt(s.substr(0, 4)), toInt(s.substr(5, 2)), toInt(s.substr(8, 2))};
-  if (d.month < 1 || d.month > 12 || d.day < 1 || !toChrono(d).ok()) {
-    return std::nullopt;
-  }
-  return d;
 }
 
 std::optional<Date> nextWeekday(std::string_view name, Date today) {
@@ -123,10 +102,30 @@ std::optional<outcome::Result<std::string>> parseOffset(const std::string& typed
   if (!result || !isFourDigitYear(*result)) {
     return failed(fmt::format("invalid relative date: {}", typed));
   }
-  return outcome::Result<std::string>{formatDate(*result), std::nullopt};
+  return outcome::Result<std::string>{isoDate(*result), std::nullopt};
 }
 
 }  // namespace
+
+std::optional<Date> parseISODate(std::string_view text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-' || !allDigits(text.substr(0, 4)) ||
+      !allDigits(text.substr(5, 2)) || !allDigits(text.substr(8, 2))) {
+    return std::nullopt;
+  }
+  Date d{toInt(text.substr(0, 4)), toInt(text.substr(5, 2)), toInt(text.substr(8, 2))};
+  if (d.month < 1 || d.month > 12 || d.day < 1 || !toChrono(d).ok()) {
+    return std::nullopt;
+  }
+  return d;
+}
+
+std::string isoDate(Date date) {
+  return fmt::format("{:04}-{:02}-{:02}", date.year, date.month, date.day);
+}
+
+Date addDays(Date date, int64_t n) {
+  return fromChrono(year_month_day{sys_days{toChrono(date)} + days{n}});
+}
 
 Date localToday() {
   std::tm local = platform::localTime(std::time(nullptr));
@@ -135,17 +134,17 @@ Date localToday() {
 
 outcome::Result<std::string> parseRelativeDate(const std::string& input, Date today) {
   std::string typed = text::lowerUnicode(text::trimSpace(input));
-  if (parseStrictDate(typed)) {
+  if (parseISODate(typed)) {
     return outcome::Result<std::string>{typed, std::nullopt};
   }
   if (typed == "today") {
-    return outcome::Result<std::string>{formatDate(today), std::nullopt};
+    return outcome::Result<std::string>{isoDate(today), std::nullopt};
   }
   if (typed == "tomorrow") {
-    return outcome::Result<std::string>{formatDate(addDays(today, 1)), std::nullopt};
+    return outcome::Result<std::string>{isoDate(addDays(today, 1)), std::nullopt};
   }
   if (auto day = nextWeekday(typed, today)) {
-    return outcome::Result<std::string>{formatDate(*day), std::nullopt};
+    return outcome::Result<std::string>{isoDate(*day), std::nullopt};
   }
   if (typed.size() >= 3 && typed[0] == '+') {
     if (auto offset = parseOffset(typed, today)) {
@@ -156,7 +155,7 @@ outcome::Result<std::string> parseRelativeDate(const std::string& input, Date to
 }
 
 std::string formatDueDate(const std::string& date, Date today) {
-  auto due = parseStrictDate(date);
+  auto due = parseISODate(date);
   if (!due) {
     return date;
   }
@@ -167,7 +166,7 @@ std::string formatDueDate(const std::string& date, Date today) {
     return ui::InfoStyle.render("Tomorrow");
   }
   std::string label = fmt::format("{} {}", kMonths[due->month - 1], due->day);
-  if (sys_days{toChrono(*due)} < sys_days{toChrono(today)}) {
+  if (*due < today) {
     return ui::ErrorStyle.render(label + "!");
   }
   return label;

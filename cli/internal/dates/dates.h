@@ -1,8 +1,10 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "cli/internal/outcome/outcome.h"
 
@@ -14,8 +16,16 @@ struct Date {
   int year = 0;
   int month = 0;  // 1..12
   int day = 0;    // 1..31
-  bool operator==(const Date&) const = default;
+  // Earlier dates first.
+  auto operator<=>(const Date&) const = default;
 };
+
+// A strict YYYY-MM-DD naming a day that exists; nullopt otherwise.
+std::optional<Date> parseISODate(std::string_view text);
+// The date as YYYY-MM-DD.
+std::string isoDate(Date date);
+// The date `n` days later (earlier for a negative `n`).
+Date addDays(Date date, int64_t n);
 
 // The local calendar date now, in the process's time zone (TZ honoured).
 Date localToday();

@@ -16,11 +16,11 @@
 
 #include "cli/internal/mcp/linesplitter.h"
 #include "cli/internal/mcp/message.h"
-#include "cli/internal/mcp/reader.h"
 #include "cli/internal/mcp/revision.h"
-#include "cli/internal/mcp/stopsignals.h"
 #include "cli/internal/mcp/workerpool.h"
+#include "cli/internal/platform/readloop.h"
 #include "cli/internal/platform/stdio.h"
+#include "cli/internal/platform/stopsignals.h"
 
 namespace mcp {
 
@@ -395,10 +395,12 @@ json Server::listResult() const {
   return {{"tools", tools}};
 }
 
-std::optional<std::string> Server::serve(int inFd, std::ostream& out, int stopFd, int outFd) const {
+std::optional<std::string> Server::serve(int inFd, std::ostream& out, const platform::Wakeup* stop,
+                                         int outFd) const {
+  using platform::ReadOutcome;
   Session session(*this, out);
-  ReadOutcome outcome = readUntilEnd(
-      inFd, stopFd, outFd, [&session](std::string_view bytes) { return session.feed(bytes); });
+  ReadOutcome outcome = platform::readUntilEnd(
+      inFd, stop, outFd, [&session](std::string_view bytes) { return session.feed(bytes); });
   switch (outcome.kind) {
     case ReadOutcome::Kind::EndOfInput:
       return session.endOfInput();
@@ -416,15 +418,16 @@ std::optional<std::string> Server::serve(int inFd, std::ostream& out, int stopFd
 }
 
 std::optional<std::string> serveStdio(const Server& server) {
-  // With standard input closed, the signal pipe would be given descriptor 0 and be read as
+  // With standard input closed, the wake-up's pipe would be given descriptor 0 and be read as
   // the input.
   const int input = fileno(stdin);
   if (!platform::isOpen(input)) {
     return "reading input: " + std::generic_category().message(errno);
   }
   try {
-    StopSignals signals;
-    return server.serve(input, std::cout, signals.fd(), fileno(stdout));
+    platform::Wakeup stop;
+    platform::StopSignals signals(stop);
+    return server.serve(input, std::cout, &stop, fileno(stdout));
   } catch (const std::system_error& e) {
     return e.what();
   }

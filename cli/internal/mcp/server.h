@@ -11,6 +11,10 @@
 
 #include "cli/internal/mcp/tool.h"
 
+namespace platform {
+class Wakeup;  // platform/tty.h
+}
+
 // An MCP server over newline-delimited JSON-RPC: the `initialize` handshake, `ping`,
 // `tools/list` and `tools/call`, with the progress of calls whose request carries a progress
 // token, and the cancellation of calls. Knows nothing about what the tools do.
@@ -38,7 +42,7 @@ class Server {
 
   // Answers the requests read from `inFd` on `out` until
   // - the end of input: nullopt, once every call in progress has been answered;
-  // - `stopFd` (-1 for none) becomes readable: kStoppedBySignal, after the calls already
+  // - `stop` (nullptr for none) is notified: kStoppedBySignal, after the calls already
   //   running have ended (calls still waiting are dropped);
   // - reading fails: the failure's description;
   // - the output is lost: `outFd` (the descriptor behind `out`, -1 for none) reports that
@@ -46,8 +50,8 @@ class Server {
   //   when more input arrives, and at the end of input in place of waiting for the calls):
   //   the failure's description, at once. Calls still waiting are dropped and those running
   //   are abandoned: they end on their own threads, and `out` must outlive them.
-  std::optional<std::string> serve(int inFd, std::ostream& out, int stopFd = -1,
-                                   int outFd = -1) const;
+  std::optional<std::string> serve(int inFd, std::ostream& out,
+                                   const platform::Wakeup* stop = nullptr, int outFd = -1) const;
 
  private:
   struct Registered {

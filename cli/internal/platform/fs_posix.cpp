@@ -10,20 +10,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
-#include <system_error>
 
 #include <fmt/format.h>
 
 #include "cli/internal/platform/fdio_posix.h"
+#include "cli/internal/platform/oserror.h"
 #include "cli/internal/platform/paths.h"
 
 namespace platform {
 namespace {
-
-// "op path: reason", the usual shape of a failed file operation.
-std::string describe(const char* op, const std::string& path, int err) {
-  return fmt::format("{} {}: {}", op, path, std::system_category().message(err));
-}
 
 bool isDirectory(const std::string& path) {
   struct stat st {};
@@ -52,17 +47,17 @@ int createTemp(const std::string& path, unsigned mode, std::string* tmp, FsError
       return fd;
     }
     if (errno != EEXIST) {
-      *err = describe("open", *tmp, errno);
+      *err = osError("open", *tmp, errno);
       return -1;
     }
   }
-  *err = describe("open", *tmp, EEXIST);
+  *err = osError("open", *tmp, EEXIST);
   return -1;
 }
 
 FsError writeAll(int fd, const char* data, size_t size, const std::string& path) {
   if (int err = writeFully(fd, data, size)) {
-    return describe("write", path, err);
+    return osError("write", path, err);
   }
   return std::nullopt;
 }
@@ -109,7 +104,7 @@ FsError makeDirs(const std::string& path, unsigned mode) {
   }
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
-    return describe("mkdir", path, ENOTDIR);
+    return osError("mkdir", path, ENOTDIR);
   }
   const std::string parent = utf8FromPath(pathFromUtf8(path).parent_path());
   if (!parent.empty() && parent != path) {
@@ -119,7 +114,7 @@ FsError makeDirs(const std::string& path, unsigned mode) {
   }
   // Another process may have created it meanwhile; that is as good as creating it.
   if (::mkdir(path.c_str(), mode) != 0 && !isDirectory(path)) {
-    return describe("mkdir", path, errno);
+    return osError("mkdir", path, errno);
   }
   return std::nullopt;
 }
@@ -137,25 +132,25 @@ FileReplacement::~FileReplacement() {
 
 FsError FileReplacement::write(const char* data, size_t size) {
   if (fd_ < 0) {
-    return openError_ ? openError_ : describe("write", tmp_, EBADF);
+    return openError_ ? openError_ : osError("write", tmp_, EBADF);
   }
   return writeAll(fd_, data, size, tmp_);
 }
 
 FsError FileReplacement::commit() {
   if (fd_ < 0) {
-    return openError_ ? openError_ : describe("close", tmp_, EBADF);
+    return openError_ ? openError_ : osError("close", tmp_, EBADF);
   }
   FsError err;
   if (::fsync(fd_) != 0) {
-    err = describe("sync", tmp_, errno);
+    err = osError("sync", tmp_, errno);
   }
   if (::close(fd_) != 0 && !err) {
-    err = describe("close", tmp_, errno);
+    err = osError("close", tmp_, errno);
   }
   fd_ = -1;
   if (!err && ::rename(tmp_.c_str(), path_.c_str()) != 0) {
-    err = describe("rename", tmp_, errno);
+    err = osError("rename", tmp_, errno);
   }
   if (err) {
     ::unlink(tmp_.c_str());

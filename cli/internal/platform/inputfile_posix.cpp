@@ -5,27 +5,17 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
-
-#include <fmt/format.h>
 
 #include "cli/internal/platform/fdio_posix.h"
+#include "cli/internal/platform/oserror.h"
 
 namespace platform {
-namespace {
-
-std::string describe(const char* op, const std::string& path, int err) {
-  return fmt::format("{} {}: {}", op, path, std::system_category().message(err));
-}
-
-}  // namespace
-
 InputFile::InputFile(std::string path) : path_(std::move(path)) {
   // Without O_NONBLOCK, opening a FIFO waits until something opens it for writing; reads
   // block again afterwards.
   fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd_ < 0) {
-    openError_ = describe("open", path_, errno);
+    openError_ = osError("open", path_, errno);
     return;
   }
   ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
@@ -40,7 +30,7 @@ InputFile::~InputFile() {
 FsError InputFile::stat(FileInfo* info) const {
   struct stat st {};
   if (::fstat(fd_, &st) != 0) {
-    return describe("stat", path_, errno);
+    return osError("stat", path_, errno);
   }
   info->size = st.st_size;
   info->isDirectory = S_ISDIR(st.st_mode);
@@ -58,7 +48,7 @@ bool InputFile::isSameFileAs(const std::string& other) const {
 long InputFile::read(char* buf, size_t size, FsError* err) {
   const ssize_t n = readRetrying(fd_, buf, size);
   if (n < 0) {
-    *err = describe("read", path_, errno);
+    *err = osError("read", path_, errno);
     return -1;
   }
   return static_cast<long>(n);

@@ -27,8 +27,9 @@ class TerminalSession {
   TerminalSession& operator=(const TerminalSession&) = delete;
 };
 
-// Wakes a thread waiting in waitReadable(): notify() from any thread makes it ready until
-// drain(). A self-pipe on POSIX systems, an event on Windows.
+// Wakes a thread waiting in waitReadable() or readUntilEnd() (platform/readloop.h): notify()
+// from any thread, or from a signal handler, makes it ready until drain(). A self-pipe on
+// POSIX systems, an event on Windows.
 class Wakeup {
  public:
   // Throws std::system_error when it cannot be made.

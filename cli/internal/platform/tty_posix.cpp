@@ -16,6 +16,7 @@
 #include "cli/internal/platform/fdio_posix.h"
 #include "cli/internal/platform/screenmodes.h"
 #include "cli/internal/platform/terminal.h"
+#include "cli/internal/platform/wakeup_posix.h"
 
 namespace platform {
 
@@ -134,11 +135,6 @@ TerminalSession::TerminalSession(int inputFd, int outputFd) {
 TerminalSession::~TerminalSession() {
   endSession();
 }
-
-struct Wakeup::Handles {
-  int read = -1;
-  int write = -1;
-};
 
 Wakeup::Wakeup() : handles_(std::make_unique<Handles>()) {
   int fds[2];

@@ -10,6 +10,7 @@
 #include "cli/internal/platform/consolekeys.h"
 #include "cli/internal/platform/screenmodes.h"
 #include "cli/internal/platform/terminal.h"
+#include "cli/internal/platform/wakeup_windows.h"
 #include "cli/internal/platform/win32.h"
 
 namespace platform {
@@ -130,10 +131,6 @@ TerminalSession::TerminalSession(int inputFd, int outputFd) {
 TerminalSession::~TerminalSession() {
   endSession();
 }
-
-struct Wakeup::Handles {
-  HANDLE event = nullptr;
-};
 
 Wakeup::Wakeup() : handles_(std::make_unique<Handles>()) {
   handles_->event = CreateEventW(nullptr, TRUE, FALSE, nullptr);

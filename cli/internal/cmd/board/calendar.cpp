@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <tuple>
 
 #include <fmt/format.h>
 
@@ -21,48 +20,25 @@ constexpr const char* kMonthNames[12] = {"January",   "February", "March",    "A
 constexpr int kWeek = 7;
 constexpr int kTitleWidth = 20;
 
-Date previousMonth(Date d) {
-  return d.month == 1 ? Date{d.year - 1, 12, d.day} : Date{d.year, d.month - 1, d.day};
+std::chrono::year_month monthOf(Date d) {
+  return std::chrono::year{d.year} / std::chrono::month(static_cast<unsigned>(d.month));
 }
 
-Date nextMonth(Date d) {
-  return d.month == 12 ? Date{d.year + 1, 1, d.day} : Date{d.year, d.month + 1, d.day};
+int daysIn(std::chrono::year_month month) {
+  return static_cast<int>(static_cast<unsigned>((month / std::chrono::last).day()));
 }
 
-// The same day number in another month, cut to that month's length.
-Date withDayCut(Date d) {
-  d.day = std::clamp(d.day, 1, daysInMonth(d.year, d.month));
-  return d;
-}
-
-Date daysBack(Date d, int days) {
-  if (d.day - days >= 1) {
-    return {d.year, d.month, d.day - days};
-  }
-  Date before = previousMonth(d);
-  before.day = d.day - days + daysInMonth(before.year, before.month);
-  return before;
-}
-
-Date daysForward(Date d, int days) {
-  const int length = daysInMonth(d.year, d.month);
-  if (d.day + days <= length) {
-    return {d.year, d.month, d.day + days};
-  }
-  Date after = nextMonth(d);
-  after.day = d.day + days - length;
-  return after;
+// The same day number `months` months away, cut to that month's length.
+Date monthsAway(Date d, int months) {
+  const std::chrono::year_month month = monthOf(d) + std::chrono::months{months};
+  return {static_cast<int>(month.year()), static_cast<int>(static_cast<unsigned>(month.month())),
+          std::min(d.day, daysIn(month))};
 }
 
 // Cells before the 1st in a row that starts on Monday.
-int leadingCells(int year, int month) {
-  using namespace std::chrono;
-  const weekday first{sys_days{std::chrono::year{year} / std::chrono::month(month) / 1}};
+int leadingCells(Date d) {
+  const std::chrono::weekday first{std::chrono::sys_days{monthOf(d) / 1}};
   return static_cast<int>(first.iso_encoding()) - 1;
-}
-
-bool before(Date a, Date b) {
-  return std::tie(a.year, a.month, a.day) < std::tie(b.year, b.month, b.day);
 }
 
 std::string dayCell(Date day, Date cursor, Date today) {
@@ -73,7 +49,7 @@ std::string dayCell(Date day, Date cursor, Date today) {
   if (day == today) {
     return ui::WarnStyle.render(number);
   }
-  if (before(day, today)) {
+  if (day < today) {
     return ui::DimStyle.render(number);
   }
   return number;
@@ -81,61 +57,26 @@ std::string dayCell(Date day, Date cursor, Date today) {
 
 }  // namespace
 
-int daysInMonth(int year, int month) {
-  using namespace std::chrono;
-  const year_month_day_last last{std::chrono::year{year} / std::chrono::month(month) /
-                                 ::std::chrono::last};
-  return static_cast<int>(static_cast<unsigned>(last.day()));
-}
-
 std::optional<Date> calendarMove(Date from, std::string_view key) {
   if (key == "h" || key == "left") {
-    return daysBack(from, 1);
+    return dates::addDays(from, -1);
   }
   if (key == "l" || key == "right") {
-    return daysForward(from, 1);
+    return dates::addDays(from, 1);
   }
   if (key == "k" || key == "up") {
-    return daysBack(from, kWeek);
+    return dates::addDays(from, -kWeek);
   }
   if (key == "j" || key == "down") {
-    return daysForward(from, kWeek);
+    return dates::addDays(from, kWeek);
   }
   if (key == "[") {
-    return withDayCut(previousMonth(from));
+    return monthsAway(from, -1);
   }
   if (key == "]") {
-    return withDayCut(nextMonth(from));
+    return monthsAway(from, 1);
   }
   return std::nullopt;
-}
-
-std::optional<Date> parseISODate(std::string_view text) {
-  if (text.size() != 10 || text[4] != '-' || text[7] != '-') {
-    return std::nullopt;
-  }
-  for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
-    if (text[i] < '0' || text[i] > '9') {
-      return std::nullopt;
-    }
-  }
-  auto number = [&](size_t at, size_t length) {
-    int value = 0;
-    for (size_t i = at; i < at + length; ++i) {
-      value = value * 10 + (text[i] - '0');
-    }
-    return value;
-  };
-  const Date date{number(0, 4), number(5, 2), number(8, 2)};
-  if (date.month < 1 || date.month > 12 || date.day < 1 ||
-      date.day > daysInMonth(date.year, date.month)) {
-    return std::nullopt;
-  }
-  return date;
-}
-
-std::string isoDate(Date date) {
-  return fmt::format("{:04d}-{:02d}-{:02d}", date.year, date.month, date.day);
 }
 
 std::string renderCalendar(Date cursor, Date today) {
@@ -144,8 +85,8 @@ std::string renderCalendar(Date cursor, Date today) {
   std::string block =
       "  " + std::string(static_cast<size_t>(indent), ' ') + ui::BoldStyle.render(title) + "\n";
   block += "  " + ui::DimStyle.render("Mo Tu We Th Fr Sa Su") + "\n";
-  const int lead = leadingCells(cursor.year, cursor.month);
-  const int length = daysInMonth(cursor.year, cursor.month);
+  const int lead = leadingCells(cursor);
+  const int length = daysIn(monthOf(cursor));
   block += "  " + std::string(static_cast<size_t>(lead) * 3, ' ');
   for (int day = 1; day <= length; ++day) {
     block += dayCell({cursor.year, cursor.month, day}, cursor, today) + " ";

@@ -52,7 +52,7 @@ std::vector<memberOption> memberRows(const json& reply) {
 
 void boardModel::openCalendar() {
   inputMode = InputMode::DetailCal;
-  const dates::Date start = parseISODate(heldField("due_date")).value_or(deps->today());
+  const dates::Date start = dates::parseISODate(heldField("due_date")).value_or(deps->today());
   picker.calYear = start.year;
   picker.calMonth = start.month;
   picker.calDay = start.day;
@@ -112,7 +112,7 @@ BoardCmd boardModel::calendarToday(const tui::KeyMsg&) {
 }
 
 BoardCmd boardModel::chooseDate(const tui::KeyMsg&) {
-  return closeAndEdit("due_date", isoDate({picker.calYear, picker.calMonth, picker.calDay}));
+  return closeAndEdit("due_date", dates::isoDate({picker.calYear, picker.calMonth, picker.calDay}));
 }
 
 BoardCmd boardModel::clearDate(const tui::KeyMsg&) {
@@ -159,7 +159,7 @@ BoardCmd boardModel::chooseListRow(const tui::KeyMsg&) {
 std::string boardModel::viewCalendarPicker() const {
   const dates::Date cursor{picker.calYear, picker.calMonth, picker.calDay};
   return "\n" + renderCalendar(cursor, deps->today()) + "\n  " +
-         ui::BoldStyle.render("Selected: ") + ui::InfoStyle.render(isoDate(cursor)) + "\n\n" +
+         ui::BoldStyle.render("Selected: ") + ui::InfoStyle.render(dates::isoDate(cursor)) + "\n\n" +
          helpLine(kCalendarKeys) + "\n";
 }
 

@@ -1,30 +1,23 @@
-#include "cli/internal/mcp/stopsignals.h"
+#include "cli/internal/platform/stopsignals.h"
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <system_error>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-namespace mcp {
+namespace platform {
 
 namespace {
 
-std::atomic<int> gWakeFd{-1};
+std::atomic<const Wakeup*> gWake{nullptr};
 
-// Only async-signal-safe work: one write to a non-blocking pipe.
-void onSignal(int signo) {
+// Only async-signal-safe work: notify() is one write to a non-blocking pipe.
+void onSignal(int /*signo*/) {
   int saved = errno;
-  char byte = static_cast<char>(signo);
-  ssize_t ignored = write(gWakeFd.load(), &byte, 1);
-  (void)ignored;
+  if (const Wakeup* wake = gWake.load()) {
+    wake->notify();
+  }
   errno = saved;
-}
-
-std::system_error lastError(const char* what) {
-  return std::system_error(errno, std::generic_category(), what);
 }
 
 void install(int signo, struct sigaction* old, bool* installed) {
@@ -33,7 +26,7 @@ void install(int signo, struct sigaction* old, bool* installed) {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESETHAND | SA_RESTART;
   if (sigaction(signo, &action, old) != 0) {
-    throw lastError("sigaction");
+    throw std::system_error(errno, std::generic_category(), "sigaction");
   }
   *installed = true;
 }
@@ -47,14 +40,8 @@ struct StopSignals::Previous {
   bool terminateInstalled = false;
 };
 
-StopSignals::StopSignals() : previous_(std::make_unique<Previous>()) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
-    throw lastError("pipe");
-  }
-  readFd_ = fds[0];
-  writeFd_ = fds[1];
-  gWakeFd.store(writeFd_);
+StopSignals::StopSignals(const Wakeup& wake) : previous_(std::make_unique<Previous>()) {
+  gWake.store(&wake);
   try {
     install(SIGINT, &previous_->interrupt, &previous_->interruptInstalled);
     install(SIGTERM, &previous_->terminate, &previous_->terminateInstalled);
@@ -75,9 +62,7 @@ void StopSignals::restore() {
   if (previous_->terminateInstalled) {
     sigaction(SIGTERM, &previous_->terminate, nullptr);
   }
-  gWakeFd.store(-1);
-  close(readFd_);
-  close(writeFd_);
+  gWake.store(nullptr);
 }
 
-}  // namespace mcp
+}  // namespace platform

@@ -1,4 +1,4 @@
-#include "cli/internal/mcp/reader.h"
+#include "cli/internal/platform/readloop.h"
 
 #include <array>
 #include <cerrno>
@@ -7,7 +7,9 @@
 #include <poll.h>
 #include <unistd.h>
 
-namespace mcp {
+#include "cli/internal/platform/wakeup_posix.h"
+
+namespace platform {
 
 namespace {
 
@@ -22,9 +24,10 @@ bool retryable(int err) {
 
 }  // namespace
 
-ReadOutcome readUntilEnd(int inFd, int stopFd, int outputFd,
+ReadOutcome readUntilEnd(int inFd, const Wakeup* stop, int outputFd,
                          const std::function<bool(std::string_view)>& onBytes) {
   std::array<char, 64 * 1024> buf;
+  const int stopFd = stop != nullptr ? stop->handles().read : -1;
   for (;;) {
     // poll() ignores a negative descriptor, so "none" needs no special case. The output is
     // asked for no event: errors and hang-ups are reported regardless, and a terminal there
@@ -58,4 +61,4 @@ ReadOutcome readUntilEnd(int inFd, int stopFd, int outputFd,
   }
 }
 
-}  // namespace mcp
+}  // namespace platform
