@@ -69,6 +69,9 @@ TEST(WindowsReadLoop, ANotifiedStopEndsReadingWhileTheInputStaysOpen) {
 TEST(WindowsReadLoop, TheReceiverCanDeclineMoreBytes) {
   Pipe in;
   in.write("enough");
+  // Ended here, so no read is left blocked on the pipe when the test closes it: closing a
+  // handle under a pending read may wait for that read.
+  in.closeWrite();
   ReadOutcome outcome =
       platform::readUntilEnd(in.readFd(), nullptr, -1, [](std::string_view) { return false; });
   EXPECT_EQ(outcome.kind, ReadOutcome::Kind::Declined);
