@@ -126,23 +126,23 @@ bool handshake(SOCKET s, CredHandle& credentials, CtxtHandle& context, const std
   }
 }
 
-// Asks the proxy for a tunnel to host:port; true once it is open. Nothing of the server's
-// comes before the handshake, so the proxy's reply ends the bytes read.
-bool openTunnel(SOCKET s, const std::wstring& host, unsigned short port) {
+// Asks the proxy for a tunnel to host:port; its reply's head in `head`. Nothing of the
+// server's comes before the handshake, so the proxy's reply ends the bytes read.
+TunnelAnswer openTunnel(SOCKET s, const std::wstring& host, unsigned short port,
+                        std::string& head) {
   const std::string request = tunnelRequest(platform::win32::narrow(host), port);
   if (!sendAll(s, request.data(), request.size())) {
-    return false;
+    return TunnelAnswer::Refused;
   }
-  std::string head;
   while (head.find("\r\n\r\n") == std::string::npos) {
     char c = 0;
     // One byte at a time: what follows the blank line is the server's.
     if (recv(s, &c, 1, 0) != 1 || head.size() > 16384) {
-      return false;
+      return TunnelAnswer::Refused;
     }
     head += c;
   }
-  return tunnelOpened(head);
+  return tunnelAnswer(head);
 }
 
 }  // namespace
@@ -156,10 +156,17 @@ ProbedCertificate probeServerCertificate(const std::wstring& host, unsigned shor
   if (s == INVALID_SOCKET) {
     return probed;
   }
-  if (proxy && !openTunnel(s, host, port)) {
-    probed.timedOut = WSAGetLastError() == WSAETIMEDOUT;
-    closesocket(s);
-    return probed;
+  if (proxy) {
+    std::string head;
+    const TunnelAnswer answer = openTunnel(s, host, port, head);
+    if (answer != TunnelAnswer::Opened) {
+      probed.timedOut = WSAGetLastError() == WSAETIMEDOUT;
+      if (answer == TunnelAnswer::LoginWanted) {
+        probed.proxyLogin = std::move(head);
+      }
+      closesocket(s);
+      return probed;
+    }
   }
   SCHANNEL_CRED settings{};
   settings.dwVersion = SCHANNEL_CRED_VERSION;
