@@ -19,7 +19,8 @@ struct ProbedCertificate {
   // handshake could be made. The caller frees it.
   PCCERT_CONTEXT certificate = nullptr;
   bool timedOut = false;  // the server was still silent at the deadline
-  // The proxy's reply head when it asked for a login (407) instead of opening the tunnel.
+  // The proxy's reply (its head, and its body as far as it declares one) when it asked for a
+  // login (407) instead of opening the tunnel.
   std::optional<std::string> proxyLogin;
 };
 

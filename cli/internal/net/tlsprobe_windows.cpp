@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <string>
 
+#include "cli/internal/net/bodylength.h"
+#include "cli/internal/net/httpparts.h"
 #include "cli/internal/platform/win32.h"
 
 namespace net {
@@ -145,6 +147,23 @@ TunnelAnswer openTunnel(SOCKET s, const std::wstring& host, unsigned short port,
   return tunnelAnswer(head);
 }
 
+// The body of a proxy's reply, as long as its head declares (an error page is only ever
+// quoted: its beginning is enough).
+std::string replyBody(SOCKET s, std::string_view head) {
+  int64_t length = -1;
+  for (const Header& header : parseHead(head)) {
+    if (_stricmp(header.name.c_str(), "Content-Length") == 0) {
+      length = parseContentLength(header.value);
+    }
+  }
+  const size_t wanted = length < 0 ? 0 : std::min<size_t>(length, kKeptErrorBody);
+  std::string body;
+  while (body.size() < wanted && receiveMore(s, body)) {
+  }
+  body.resize(std::min(body.size(), wanted));
+  return body;
+}
+
 }  // namespace
 
 ProbedCertificate probeServerCertificate(const std::wstring& host, unsigned short port,
@@ -162,7 +181,7 @@ ProbedCertificate probeServerCertificate(const std::wstring& host, unsigned shor
     if (answer != TunnelAnswer::Opened) {
       probed.timedOut = WSAGetLastError() == WSAETIMEDOUT;
       if (answer == TunnelAnswer::LoginWanted) {
-        probed.proxyLogin = std::move(head);
+        probed.proxyLogin = head + replyBody(s, head);
       }
       closesocket(s);
       return probed;
