@@ -17,5 +17,8 @@ std::string_view Version() {
 std::string_view releaseKey() {
   return TASK_RELEASE_KEY;
 }
+bool checksRevocation() {
+  return TASK_CHECK_REVOCATION;
+}
 
 }  // namespace buildinfo

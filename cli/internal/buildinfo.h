@@ -16,5 +16,7 @@ std::string_view Version();
 // Ed25519 public key (64 hex digits) that signs the release manifest; empty when manifests
 // are taken unsigned.
 std::string_view releaseKey();
+// Whether the Windows transport asks for revocation checks of the server's certificates.
+bool checksRevocation();
 
 }  // namespace buildinfo

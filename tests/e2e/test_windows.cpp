@@ -17,6 +17,7 @@
 #include "tests/e2e/support/attachments.h"
 #include "tests/e2e/support/build.h"
 #include "tests/e2e/support/fixture.h"
+#include "tests/e2e/support/loginproxy.h"
 #include "tests/e2e/support/silentserver.h"
 #include "tests/e2e/support/tmux.h"
 #include "tests/support/files.h"
@@ -246,6 +247,26 @@ TEST_F(WindowsTest, TheReleasedTrustPathTakesTheSystemsRootStore) {
   auto after = run({"show", "t1"}, "", released);
   EXPECT_EQ(after.err, kRefused);
   EXPECT_EQ(server().actionCalls("task.add").size(), 1u);
+}
+
+// Test builds check the server's certificate by a handshake of their own, through the proxy
+// the request takes (wine takes the machine's proxy from http_proxy). A proxy that asks for a
+// login ends the exchange with its answer, as WinHTTP hands it to the caller of a request:
+// its page is then quoted as the reply, and nothing reaches the service.
+TEST_F(WindowsTest, AProxyThatAsksForALoginAnswersInsteadOfTheService) {
+  e2e::LoginProxy proxy;
+  const e2e::Env proxied{{"http_proxy", fmt::format("http://127.0.0.1:{}", proxy.port())}};
+  auto asked = run({"login", "-e", "ana@example.com"}, "", proxied);
+  EXPECT_EQ(asked.status, 1);
+  EXPECT_EQ(asked.err,
+            fmt::format("Error: Invalid response from API: {}\n", e2e::LoginProxy::kPage));
+  // The login, and the update check before it: each asked for a tunnel to the service.
+  const std::vector<std::string> lines = proxy.requestLines();
+  EXPECT_FALSE(lines.empty());
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line, fmt::format("CONNECT localhost:{} HTTP/1.1", e2e::kPort));
+  }
+  EXPECT_TRUE(server().requests().empty());
 }
 
 // Arguments and output are UTF-8, and nothing turns a line feed into CR LF.

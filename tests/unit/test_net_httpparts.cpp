@@ -24,6 +24,36 @@ TEST(HttpParts, HeaderLinesSplitAtTheFirstColonWithSpacesTrimmed) {
   EXPECT_EQ(net::trimHeaderLine("\t HTTP/1.1 200 OK \r\n"), "HTTP/1.1 200 OK");
 }
 
+TEST(HttpParts, StatusLinesGiveTheirThreeDigitStatus) {
+  const std::pair<const char*, int> cases[] = {
+      {"HTTP/1.1 200 OK", 200},
+      {"HTTP/2 204", 204},
+      {"HTTP/1.1 407 Proxy Authentication Required\r\n", 407},
+      {"HTTP/1.0 200\r", 200},
+      {"HTTP/1.1 2", 0},
+      {"HTTP/1.1 2000 OK", 0},
+      {"HTTP/1.1 OK", 0},
+      {"HTTP/1.1", 0},
+      {"SSH-2.0-OpenSSH 200", 0},
+      {"", 0},
+  };
+  for (const auto& [line, status] : cases) {
+    EXPECT_EQ(net::parseStatusLine(line), status) << line;
+  }
+}
+
+TEST(HttpParts, AHeadGivesTheHeadersAfterItsStatusLine) {
+  const std::vector<net::Header> headers = net::parseHead(
+      "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic "
+      "realm=\"corp\"\r\nnot a header\r\nContent-Length: 0\r\n\r\n");
+  ASSERT_EQ(headers.size(), 2u);
+  EXPECT_EQ(headers[0].name, "Proxy-Authenticate");
+  EXPECT_EQ(headers[0].value, "Basic realm=\"corp\"");
+  EXPECT_EQ(headers[1].name, "Content-Length");
+  EXPECT_EQ(headers[1].value, "0");
+  EXPECT_TRUE(net::parseHead("Name: value\n").empty()) << "the first line is the status line";
+}
+
 TEST(HttpParts, HeadersWithALineBreakAreRefused) {
   EXPECT_TRUE(net::isSafeHeader({"Content-Type", "image/png"}));
   EXPECT_FALSE(net::isSafeHeader({"Content-Type", "image/png\r\nX-API-Key: k"}));

@@ -45,15 +45,29 @@ TEST(Proxy, TheEntryForHttpsOrTheSchemelessOneUnlessBypassed) {
   }
 }
 
+// A tunnel is opened only by a success. A proxy that asks for a login is told apart: the
+// certificate check of test builds then ends the exchange with the proxy's answer, as the
+// request itself would end, rather than as a failed connection.
 TEST(Proxy, ATunnelIsAskedForAndOpenedOnlyByASuccess) {
+  using net::TunnelAnswer;
   EXPECT_EQ(net::tunnelRequest("api.example.com", 443),
             "CONNECT api.example.com:443 HTTP/1.1\r\nHost: api.example.com:443\r\n\r\n");
-  EXPECT_TRUE(net::tunnelOpened("HTTP/1.1 200 Connection established\r\n\r\n"));
-  EXPECT_TRUE(net::tunnelOpened("HTTP/1.0 200\r\n\r\n"));
-  EXPECT_FALSE(net::tunnelOpened("HTTP/1.1 407 Proxy Authentication Required\r\n\r\n"));
-  EXPECT_FALSE(net::tunnelOpened("HTTP/1.1 403 Forbidden\r\n\r\n"));
-  EXPECT_FALSE(net::tunnelOpened("SSH-2.0-OpenSSH\r\n"));
-  EXPECT_FALSE(net::tunnelOpened("HTTP/1.1 2"));
+  const std::pair<const char*, TunnelAnswer> cases[] = {
+      {"HTTP/1.1 200 Connection established\r\n\r\n", TunnelAnswer::Opened},
+      {"HTTP/1.0 200\r\n\r\n", TunnelAnswer::Opened},
+      {"HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: NTLM\r\n\r\n",
+       TunnelAnswer::LoginWanted},
+      {"HTTP/1.0 407\r\n\r\n", TunnelAnswer::LoginWanted},
+      {"HTTP/1.1 403 Forbidden\r\n\r\n", TunnelAnswer::Refused},
+      {"HTTP/1.1 401 Unauthorized\r\n\r\n", TunnelAnswer::Refused},
+      {"HTTP/1.1 502 Bad Gateway\r\n\r\n", TunnelAnswer::Refused},
+      {"SSH-2.0-OpenSSH\r\n", TunnelAnswer::Refused},
+      {"HTTP/1.1 2", TunnelAnswer::Refused},
+      {"X-Status: HTTP/1.1 407\r\n\r\n", TunnelAnswer::Refused},
+  };
+  for (const auto& [head, answer] : cases) {
+    EXPECT_EQ(net::tunnelAnswer(head), answer) << head;
+  }
 }
 
 }  // namespace

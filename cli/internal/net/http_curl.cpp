@@ -58,19 +58,6 @@ struct Exchange {
   Clock::time_point lastMoved = Clock::now();
 };
 
-int statusOf(std::string_view statusLine) {
-  size_t space = statusLine.find(' ');
-  int code = 0;
-  for (size_t i = space + 1; space != std::string_view::npos && i < statusLine.size(); ++i) {
-    char c = statusLine[i];
-    if (c < '0' || c > '9') {
-      break;
-    }
-    code = code * 10 + (c - '0');
-  }
-  return code;
-}
-
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
@@ -97,7 +84,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   auto& ex = *static_cast<Exchange*>(user);
   std::string_view line = trimHeaderLine(std::string_view(data, size * count));
   if (line.starts_with("HTTP/")) {
-    ex.status = statusOf(line);
+    ex.status = parseStatusLine(line);
     ex.resp.headers.clear();
     ex.headersDone = false;
   } else if (line.empty()) {

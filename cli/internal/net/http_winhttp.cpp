@@ -15,6 +15,7 @@
 #include "cli/internal/net/bodylength.h"
 #include "cli/internal/net/http.h"
 #include "cli/internal/net/httpparts.h"
+#include "cli/internal/net/revocation.h"
 #include "cli/internal/net/servertrust.h"
 #include "cli/internal/net/systemproxy.h"
 #include "cli/internal/net/tlsprobe.h"
@@ -28,6 +29,9 @@ using platform::win32::narrow;
 using platform::win32::widen;
 
 constexpr int kMaxRedirects = 10;
+// WINHTTP_OPTION_IGNORE_CERT_REVOCATION_OFFLINE (Windows 10 2004 and later; not in every
+// SDK's headers): WinHTTP lets a revocation check go when its server cannot be reached.
+constexpr DWORD kIgnoreRevocationOffline = 155;
 constexpr DWORD kChunk = 64 * 1024;
 
 struct HandleCloser {
@@ -126,6 +130,9 @@ struct Exchange {
   std::wstring host{};
   std::string pinned{};  // the certificate judged before sending, when WinHTTP does not judge it
   std::atomic<bool> untrusted{false};
+  bool asksRevocation = false;
+  bool revocationUnreachable = false;   // a check of this exchange could not be made
+  std::atomic<DWORD> secureFailure{0};  // WINHTTP_CALLBACK_STATUS_FLAG_* of a refused chain
   bool sent = false;  // the request has gone out: the connect limit no longer applies
   bool aborted = false;
   std::optional<std::string> cutShort{};  // why the reply's body is not whole
@@ -194,10 +201,12 @@ std::string encoded(PCCERT_CONTEXT certificate) {
 // With the build's extra CA, WinHTTP cannot judge the server itself. A handshake of our own,
 // which sends nothing, fetches the server's certificate first; the chain must be one the
 // system trusts or one that ends at the extra CA, for this host name. The certificate is then
-// pinned for the exchange. Why nothing may be sent, or nullopt when the request may go.
-// The handshake goes through the proxy the request will take.
-std::optional<std::string> judgeServer(Exchange& ex, unsigned short port,
-                                       const std::optional<ProxyAddress>& proxy) {
+// pinned for the exchange. The handshake goes through the proxy the request will take; a
+// proxy that asks for a login gets none, and its answer is the exchange's, as WinHTTP hands a
+// request's caller that answer. What the exchange ends with instead of sending, or nullopt
+// when the request may go.
+std::optional<Response> judgeServer(Exchange& ex, unsigned short port,
+                                    const std::optional<ProxyAddress>& proxy) {
   const Step step = nextStep(ex);
   ex.stepLimit = step.limit;
   std::optional<Clock::time_point> deadline;
@@ -205,12 +214,20 @@ std::optional<std::string> judgeServer(Exchange& ex, unsigned short port,
     deadline = Clock::now() + step.left;
   }
   ProbedCertificate server = probeServerCertificate(ex.host, port, proxy, deadline);
+  if (server.proxyLogin) {
+    const size_t bodyStart = server.proxyLogin->find("\r\n\r\n") + 4;
+    Response login;
+    login.status = 407;
+    login.headers = parseHead(std::string_view(*server.proxyLogin).substr(0, bodyStart));
+    login.body = server.proxyLogin->substr(bodyStart);
+    return login;
+  }
   if (server.certificate == nullptr) {
     if (server.timedOut && step.limit != Limit::None) {
       ex.expired = step.limit;
-      return failureText(ex, 0);
+      return failedResponse(Failure::NoReply, failureText(ex, 0));
     }
-    return "no TLS handshake with the server";
+    return failedResponse(Failure::NoReply, "no TLS handshake with the server");
   }
   bool trusted = trustedBySystem(server.certificate, ex.host) ||
                  chainsToExtraRoot(server.certificate, ex.host, extraRoots());
@@ -219,18 +236,26 @@ std::optional<std::string> judgeServer(Exchange& ex, unsigned short port,
   }
   CertFreeCertificateContext(server.certificate);
   if (!trusted) {
-    return "the server's certificate is not trusted";
+    return failedResponse(Failure::NoReply, "the server's certificate is not trusted");
   }
   return std::nullopt;
 }
 
-// Runs on WinHTTP's thread once its TLS handshake is done and before the request is written:
-// the connection must present the certificate judged above, or the request is closed.
-void CALLBACK onStatus(HINTERNET request, DWORD_PTR context, DWORD status, void*, DWORD) {
-  if (status != WINHTTP_CALLBACK_STATUS_SENDING_REQUEST || context == 0) {
+// Runs on WinHTTP's thread. When the server's chain is refused, keeps why. Once the TLS
+// handshake is done and before the request is written: with the build's extra CA, the
+// connection must present the certificate judged above, or the request is closed.
+void CALLBACK onStatus(HINTERNET request, DWORD_PTR context, DWORD status, void* info, DWORD) {
+  if (context == 0) {
     return;
   }
   auto& ex = *reinterpret_cast<Exchange*>(context);
+  if (status == WINHTTP_CALLBACK_STATUS_SECURE_FAILURE && info != nullptr) {
+    ex.secureFailure = *static_cast<const DWORD*>(info);
+    return;
+  }
+  if (status != WINHTTP_CALLBACK_STATUS_SENDING_REQUEST || extraRoots().empty()) {
+    return;
+  }
   PCCERT_CONTEXT server = nullptr;
   DWORD size = sizeof server;
   bool same = WinHttpQueryOption(request, WINHTTP_OPTION_SERVER_CERT_CONTEXT, &server, &size) &&
@@ -295,23 +320,7 @@ std::wstring queryHeader(HINTERNET request, DWORD query) {
 }
 
 std::vector<Header> replyHeaders(HINTERNET request) {
-  std::vector<Header> headers;
-  std::string raw = narrow(queryHeader(request, WINHTTP_QUERY_RAW_HEADERS_CRLF));
-  std::string_view rest = raw;
-  bool statusLine = true;
-  while (!rest.empty()) {
-    size_t end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-    if (statusLine) {
-      statusLine = false;
-      continue;
-    }
-    if (std::optional<Header> header = parseHeaderLine(line)) {
-      headers.push_back(std::move(*header));
-    }
-  }
-  return headers;
+  return parseHead(narrow(queryHeader(request, WINHTTP_QUERY_RAW_HEADERS_CRLF)));
 }
 
 int64_t declaredLength(HINTERNET request) {
@@ -441,13 +450,13 @@ class WinHttpTransport final : public Transport {
       return std::nullopt;
     }
     ex.host = target->host;
-    if (req.connectTimeout.count() > 0) {
+    if (req.connectTimeout.count() > 0 && !ex.connectDeadline) {
       ex.connectDeadline = Clock::now() + req.connectTimeout;
     }
     if (!extraRoots().empty()) {
-      if (std::optional<std::string> refused =
+      if (std::optional<Response> instead =
               judgeServer(ex, target->port, systemProxyFor(session_.get(), widen(url), ex.host))) {
-        ex.resp = failedResponse(Failure::NoReply, std::move(*refused));
+        ex.resp = std::move(*instead);
         return std::nullopt;
       }
     }
@@ -459,7 +468,9 @@ class WinHttpTransport final : public Transport {
                                             nullptr, WINHTTP_NO_REFERER,
                                             WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE)
                        : nullptr);
-    if (!request || !prepare(request.get())) {
+    ex.asksRevocation = asksRevocation(buildinfo::checksRevocation(), !extraRoots().empty(),
+                                       ex.revocationUnreachable);
+    if (!request || !prepare(request.get(), ex.asksRevocation)) {
       ex.resp = failedResponse(Failure::Prepare, "cannot set up the request for " + req.method);
       return std::nullopt;
     }
@@ -483,6 +494,14 @@ class WinHttpTransport final : public Transport {
            WinHttpReceiveResponse(request.get(), nullptr);
     if (!sent) {
       DWORD error = GetLastError();
+      if (!ex.sent && ex.asksRevocation && revocationUnreachable(error, ex.secureFailure)) {
+        // Nothing went out: the same request again, without the check.
+        ex.revocationUnreachable = true;
+        ex.secureFailure = 0;
+        request.reset();
+        connection.reset();
+        return sendOnce(url, ex);
+      }
       noteTimeout(ex, error);
       ex.resp =
           failedResponse(ex.aborted ? Failure::Aborted : Failure::NoReply, failureText(ex, error));
@@ -510,11 +529,23 @@ class WinHttpTransport final : public Transport {
   }
 
   // Redirects are followed here, not by WinHTTP, so each hop is checked like the first; the
-  // build's extra CA needs WinHTTP to let an unknown root through to the check above.
-  static bool prepare(HINTERNET request) {
+  // build's extra CA needs WinHTTP to let an unknown root through to the check above. A
+  // revocation check that WinHTTP cannot make is let go by WinHTTP itself where the system
+  // offers that, and by sending again without the check elsewhere.
+  static bool prepare(HINTERNET request, bool checkRevocation) {
     DWORD disable = WINHTTP_DISABLE_REDIRECTS;
     if (!WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &disable, sizeof disable)) {
       return false;
+    }
+    if (checkRevocation) {
+      DWORD enable = WINHTTP_ENABLE_SSL_REVOCATION;
+      BOOL softFail = TRUE;
+      if (!WinHttpSetOption(request, WINHTTP_OPTION_ENABLE_FEATURE, &enable, sizeof enable)) {
+        return false;
+      }
+      WinHttpSetOption(request, kIgnoreRevocationOffline, &softFail, sizeof softFail);
+      return WinHttpSetStatusCallback(request, onStatus, WINHTTP_CALLBACK_FLAG_SECURE_FAILURE, 0) !=
+             WINHTTP_INVALID_STATUS_CALLBACK;
     }
     if (extraRoots().empty()) {
       return true;

@@ -56,4 +56,38 @@ std::optional<Header> parseHeaderLine(std::string_view line) {
                 std::string(trimHeaderLine(line.substr(colon + 1)))};
 }
 
+int parseStatusLine(std::string_view line) {
+  const size_t space = line.find(' ');
+  if (!line.starts_with("HTTP/") || space == std::string_view::npos) {
+    return 0;
+  }
+  std::string_view rest = line.substr(space + 1);
+  int code = 0;
+  for (size_t i = 0; i < 3; ++i) {
+    if (i >= rest.size() || rest[i] < '0' || rest[i] > '9') {
+      return 0;
+    }
+    code = code * 10 + (rest[i] - '0');
+  }
+  return rest.size() == 3 || rest[3] == ' ' || rest[3] == '\r' || rest[3] == '\n' ? code : 0;
+}
+
+std::vector<Header> parseHead(std::string_view head) {
+  std::vector<Header> headers;
+  bool statusLine = true;
+  while (!head.empty()) {
+    const size_t end = head.find('\n');
+    const std::string_view line = head.substr(0, end);
+    head.remove_prefix(end == std::string_view::npos ? head.size() : end + 1);
+    if (statusLine) {
+      statusLine = false;
+      continue;
+    }
+    if (std::optional<Header> header = parseHeaderLine(line)) {
+      headers.push_back(std::move(*header));
+    }
+  }
+  return headers;
+}
+
 }  // namespace net

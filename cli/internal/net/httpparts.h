@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/internal/net/http.h"
 
@@ -38,5 +39,12 @@ std::string_view trimHeaderLine(std::string_view line);
 
 // The header of a "Name: value" line; nullopt for a line without a colon.
 std::optional<Header> parseHeaderLine(std::string_view line);
+
+// The status of a reply's status line ("HTTP/1.1 407 Proxy Authentication Required"); 0 when
+// the line is not one.
+int parseStatusLine(std::string_view line);
+
+// The headers of a reply's head: its status line, then header lines, each ended by a line feed.
+std::vector<Header> parseHead(std::string_view head);
 
 }  // namespace net

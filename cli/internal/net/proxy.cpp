@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "cli/internal/net/httpparts.h"
+
 namespace net {
 namespace {
 
@@ -119,12 +121,13 @@ std::string tunnelRequest(std::string_view host, unsigned short port) {
   return fmt::format("CONNECT {0}:{1} HTTP/1.1\r\nHost: {0}:{1}\r\n\r\n", host, port);
 }
 
-bool tunnelOpened(std::string_view head) {
+TunnelAnswer tunnelAnswer(std::string_view head) {
   // "HTTP/1.1 200 Connection established"
-  const size_t space = head.find(' ');
-  return head.starts_with("HTTP/") && space != std::string_view::npos && space + 3 < head.size() &&
-         head[space + 1] == '2' && head[space + 2] >= '0' && head[space + 2] <= '9' &&
-         head[space + 3] >= '0' && head[space + 3] <= '9';
+  const int status = parseStatusLine(head.substr(0, head.find('\n')));
+  if (isSuccess(status)) {
+    return TunnelAnswer::Opened;
+  }
+  return status == 407 ? TunnelAnswer::LoginWanted : TunnelAnswer::Refused;
 }
 
 }  // namespace net

@@ -24,7 +24,12 @@ std::optional<ProxyAddress> proxyFor(std::string_view host, std::string_view pro
 
 // The request that asks a proxy for a tunnel to host:port.
 std::string tunnelRequest(std::string_view host, unsigned short port);
-// Whether a proxy's reply head (up to its blank line) opens the tunnel: a 2xx status.
-bool tunnelOpened(std::string_view head);
+// How a proxy answers the request for a tunnel, from its reply head (up to its blank line).
+enum class TunnelAnswer {
+  Opened,       // a 2xx status
+  LoginWanted,  // 407: the proxy asks for a login
+  Refused,      // any other answer
+};
+TunnelAnswer tunnelAnswer(std::string_view head);
 
 }  // namespace net

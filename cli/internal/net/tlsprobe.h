@@ -19,6 +19,9 @@ struct ProbedCertificate {
   // handshake could be made. The caller frees it.
   PCCERT_CONTEXT certificate = nullptr;
   bool timedOut = false;  // the server was still silent at the deadline
+  // The proxy's reply (its head, and its body as far as it declares one) when it asked for a
+  // login (407) instead of opening the tunnel.
+  std::optional<std::string> proxyLogin;
 };
 
 // Through `proxy` when there is one (a tunnel it opens to the server), as the request goes.

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <string>
 
+#include "cli/internal/net/bodylength.h"
+#include "cli/internal/net/httpparts.h"
 #include "cli/internal/platform/win32.h"
 
 namespace net {
@@ -126,23 +128,40 @@ bool handshake(SOCKET s, CredHandle& credentials, CtxtHandle& context, const std
   }
 }
 
-// Asks the proxy for a tunnel to host:port; true once it is open. Nothing of the server's
-// comes before the handshake, so the proxy's reply ends the bytes read.
-bool openTunnel(SOCKET s, const std::wstring& host, unsigned short port) {
+// Asks the proxy for a tunnel to host:port; its reply's head in `head`. Nothing of the
+// server's comes before the handshake, so the proxy's reply ends the bytes read.
+TunnelAnswer openTunnel(SOCKET s, const std::wstring& host, unsigned short port,
+                        std::string& head) {
   const std::string request = tunnelRequest(platform::win32::narrow(host), port);
   if (!sendAll(s, request.data(), request.size())) {
-    return false;
+    return TunnelAnswer::Refused;
   }
-  std::string head;
   while (head.find("\r\n\r\n") == std::string::npos) {
     char c = 0;
     // One byte at a time: what follows the blank line is the server's.
     if (recv(s, &c, 1, 0) != 1 || head.size() > 16384) {
-      return false;
+      return TunnelAnswer::Refused;
     }
     head += c;
   }
-  return tunnelOpened(head);
+  return tunnelAnswer(head);
+}
+
+// The body of a proxy's reply, as long as its head declares (an error page is only ever
+// quoted: its beginning is enough).
+std::string replyBody(SOCKET s, std::string_view head) {
+  int64_t length = -1;
+  for (const Header& header : parseHead(head)) {
+    if (_stricmp(header.name.c_str(), "Content-Length") == 0) {
+      length = parseContentLength(header.value);
+    }
+  }
+  const size_t wanted = length < 0 ? 0 : std::min<size_t>(length, kKeptErrorBody);
+  std::string body;
+  while (body.size() < wanted && receiveMore(s, body)) {
+  }
+  body.resize(std::min(body.size(), wanted));
+  return body;
 }
 
 }  // namespace
@@ -156,10 +175,17 @@ ProbedCertificate probeServerCertificate(const std::wstring& host, unsigned shor
   if (s == INVALID_SOCKET) {
     return probed;
   }
-  if (proxy && !openTunnel(s, host, port)) {
-    probed.timedOut = WSAGetLastError() == WSAETIMEDOUT;
-    closesocket(s);
-    return probed;
+  if (proxy) {
+    std::string head;
+    const TunnelAnswer answer = openTunnel(s, host, port, head);
+    if (answer != TunnelAnswer::Opened) {
+      probed.timedOut = WSAGetLastError() == WSAETIMEDOUT;
+      if (answer == TunnelAnswer::LoginWanted) {
+        probed.proxyLogin = head + replyBody(s, head);
+      }
+      closesocket(s);
+      return probed;
+    }
   }
   SCHANNEL_CRED settings{};
   settings.dwVersion = SCHANNEL_CRED_VERSION;

@@ -24,4 +24,20 @@ bool isMsysTerminalPipeName(std::string_view name) {
   return digits > 0 && (rest == "-from-master" || rest == "-to-master");
 }
 
+std::optional<std::string> fullScreenRefusal(const ConsoleFacts& facts) {
+  if (!facts.terminals && facts.msysPipe) {
+    return "not a terminal: mintty (as in Git Bash) gives programs pipes, not a console; run "
+           "it through winpty (winpty task board), or in Windows Terminal or a console window";
+  }
+  if (!facts.terminals) {
+    return "not a terminal";
+  }
+  // Without them the screen would be drawn as raw escape sequences.
+  if (!facts.sequences) {
+    return "this console does not interpret terminal sequences, so the board cannot be shown: "
+           "turn off \"Use legacy console\" in its properties, or use Windows Terminal";
+  }
+  return std::nullopt;
+}
+
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -25,5 +26,14 @@ bool isMsysTerminalPipe(int fd);
 // The rule for the pipe's name, as the system reports it: "\msys-<hex>-pty<N>-from-master",
 // "-to-master", and the same with "cygwin-".
 bool isMsysTerminalPipeName(std::string_view name);
+
+// What the standard streams offer a full-screen program, as the system reports them.
+struct ConsoleFacts {
+  bool terminals = false;  // input and output are both terminals
+  bool msysPipe = false;   // one of them is a pipe of mintty's runtime (isMsysTerminalPipe)
+  bool sequences = false;  // the output interprets terminal sequences once asked to
+};
+// Why a full-screen program cannot be shown there; nullopt when it can.
+std::optional<std::string> fullScreenRefusal(const ConsoleFacts& facts);
 
 }  // namespace platform

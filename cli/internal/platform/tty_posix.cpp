@@ -100,8 +100,10 @@ void setFlags(int fd) {
 }  // namespace
 
 TerminalSession::TerminalSession(int inputFd, int outputFd) {
-  if (!isTerminal(inputFd) || !isTerminal(outputFd)) {
-    throw std::runtime_error("not a terminal");
+  const bool terminals = isTerminal(inputFd) && isTerminal(outputFd);
+  if (std::optional<std::string> refusal =
+          fullScreenRefusal({.terminals = terminals, .sequences = true})) {
+    throw std::runtime_error(*refusal);
   }
   if (gSessionActive) {
     throw std::runtime_error("the terminal is already in use");

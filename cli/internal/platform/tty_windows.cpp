@@ -83,15 +83,10 @@ void win32::endConsoleSession() noexcept {
 }
 
 TerminalSession::TerminalSession(int inputFd, int outputFd) {
-  if (!isTerminal(inputFd) || !isTerminal(outputFd)) {
-    if (isMsysTerminalPipe(inputFd) || isMsysTerminalPipe(outputFd)) {
-      throw std::runtime_error(
-          "not a terminal: mintty (as in Git Bash) gives programs pipes, not a console; run "
-          "it through winpty (winpty task board), or in Windows Terminal or a console window");
-    }
-    throw std::runtime_error("not a terminal");
-  }
-  if (gSessionActive) {
+  ConsoleFacts facts{.terminals = isTerminal(inputFd) && isTerminal(outputFd)};
+  facts.msysPipe =
+      !facts.terminals && (isMsysTerminalPipe(inputFd) || isMsysTerminalPipe(outputFd));
+  if (facts.terminals && gSessionActive) {
     throw std::runtime_error("the terminal is already in use");
   }
   HANDLE input = win32::handleOf(inputFd);
@@ -100,12 +95,13 @@ TerminalSession::TerminalSession(int inputFd, int outputFd) {
   DWORD outputMode = 0;
   GetConsoleMode(input, &inputMode);
   GetConsoleMode(output, &outputMode);
-  // The board is drawn with terminal sequences, which the legacy console would print as text.
-  if (!SetConsoleMode(output, ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING |
-                                  DISABLE_NEWLINE_AUTO_RETURN)) {
-    throw std::runtime_error(
-        "this console does not interpret terminal sequences, so the board cannot be shown: "
-        "turn off \"Use legacy console\" in its properties, or use Windows Terminal");
+  // The board is drawn with terminal sequences; the legacy console cannot interpret them.
+  facts.sequences =
+      facts.terminals &&
+      SetConsoleMode(output, ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING |
+                                 DISABLE_NEWLINE_AUTO_RETURN);
+  if (std::optional<std::string> refusal = fullScreenRefusal(facts)) {
+    throw std::runtime_error(*refusal);
   }
   // Keys as events, Ctrl+C among them; no line editing, no echo, no mouse selection.
   if (!SetConsoleMode(input, ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS)) {

@@ -14,8 +14,8 @@ class SilentServer {
   int port() const { return port_; }
 
  private:
+  int port_ = 0;  // set by the socket's making, so before it
   int socket_ = -1;
-  int port_ = 0;
 };
 
 }  // namespace e2e
