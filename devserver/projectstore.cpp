@@ -41,24 +41,27 @@ std::optional<Project> findMemberProject(Database& db, int64_t accountId,
       "WHERE p.public_id = ? OR p.alias = ? "
       "ORDER BY (p.public_id = ?) DESC, (p.owner_id = ?) DESC, p.id LIMIT 1",
       {accountId, idOrAlias, idOrAlias, idOrAlias, accountId});
-  if (!row)
+  if (!row) {
     return std::nullopt;
+  }
   return projectFromRow(*row);
 }
 
 std::optional<std::string> projectRole(Database& db, int64_t projectId, int64_t accountId) {
   auto row = db.queryOne("SELECT role FROM project_members WHERE project_id = ? AND account_id = ?",
                          {projectId, accountId});
-  if (!row)
+  if (!row) {
     return std::nullopt;
+  }
   return row->text("role");
 }
 
 std::optional<Project> findProjectById(Database& db, int64_t projectId) {
   auto row = db.queryOne("SELECT id, public_id, owner_id, name, alias FROM projects WHERE id = ?",
                          {projectId});
-  if (!row)
+  if (!row) {
     return std::nullopt;
+  }
   return projectFromRow(*row);
 }
 

@@ -161,8 +161,9 @@ const Registration kReleases{{
 }  // namespace
 
 std::string releasesDir(const Options& options) {
-  if (!options.releases.empty())
+  if (!options.releases.empty()) {
     return options.releases;
+  }
   return (fs::path(options.dataDir) / "releases").string();
 }
 

@@ -392,7 +392,8 @@ TEST_F(AttachTest, AStalledOrUnreachableStorageEndsTheDownload) {
   std::string url = actionData("file.url", {{"task_id", task_}, {"file_id", fileId}}, key_)["url"];
   std::string path = url.substr(url.find('/', std::string("https://").size()));
   server().setDelay(path.substr(0, path.find('?')), std::chrono::seconds(20));
-  const cmd::attach::DownloadLimits limits{std::chrono::milliseconds(300), std::chrono::milliseconds(300)};
+  const cmd::attach::DownloadLimits limits{std::chrono::milliseconds(300),
+                                           std::chrono::milliseconds(300)};
   outcome::Result<int64_t> stalled =
       cmd::attach::downloadFile(*net::defaultTransport(), url, inWorkDir("x.txt"), 0666, limits);
   ASSERT_TRUE(stalled.error);

@@ -37,20 +37,23 @@ class CompletionTest : public e2e::Test {
   std::string addTask(const std::string& title, const std::string& status,
                       const std::string& project = "") {
     json data = {{"title", title}, {"priority", "medium"}};
-    if (!project.empty())
+    if (!project.empty()) {
       data["project"] = project;
+    }
     const std::string id = act(key_, "task.add", data)["id"].get<std::string>();
-    if (status == "done")
+    if (status == "done") {
       act(key_, "task.done", {{"id", id}});
-    else if (status != "pending")
+    } else if (status != "pending") {
       act(key_, "task.edit", {{"id", id}, {"status", status}});
+    }
     return id;
   }
 
   std::string addProject(const std::string& name, const std::string& alias = "") {
     json data = {{"name", name}};
-    if (!alias.empty())
+    if (!alias.empty()) {
       data["alias"] = alias;
+    }
     return act(key_, "project.add", data)["id"].get<std::string>();
   }
 
@@ -156,8 +159,9 @@ TEST_F(CompletionTest, ProjectsByAliasOrIdMembersAndInvitations) {
   const std::string projects = "web\tWebsite\n" + side + "\tSide quest\n:4\n";
   for (const Words& words : {Words{"project", "edit", ""}, Words{"project", "rm", "w"},
                              Words{"project", "leave", ""}, Words{"project", "members", ""},
-                             Words{"project", "share", ""}, Words{"project", "remove", ""}})
+                             Words{"project", "share", ""}, Words{"project", "remove", ""}}) {
     EXPECT_EQ(complete(words), projects) << words[1];
+  }
 
   EXPECT_EQ(complete({"project", "remove", "web", ""}),
             "ana@example.com\towner\ntovi@example.com\tmember\n:4\n");
@@ -182,8 +186,9 @@ TEST_F(CompletionTest, FixedListsNeedNoService) {
       {{"completion", "z"}, "zsh\n:4\n"},
       {{"completion", "bash", ""}, ":4\n"},
   };
-  for (const auto& [words, expected] : cases)
+  for (const auto& [words, expected] : cases) {
     EXPECT_EQ(complete(words), expected) << words[0];
+  }
   EXPECT_TRUE(server().requests().empty());
 }
 
@@ -192,12 +197,14 @@ TEST_F(CompletionTest, FlagValuesOfferProjectsAndPriorities) {
   const std::string side = addProject("Side quest");
   const std::string projects = side + "\tSide quest\n:4\n";
   for (const Words& words : {Words{"list", "--project", ""}, Words{"add", "Milk", "-p", ""},
-                             Words{"edit", "--project", ""}, Words{"board", "--project", ""}})
+                             Words{"edit", "--project", ""}, Words{"board", "--project", ""}}) {
     EXPECT_EQ(complete(words), projects) << words[0];
+  }
   EXPECT_EQ(complete({"list", "--project=" + side.substr(0, 2)}),
             "--project=" + side + "\tSide quest\n:4\n");
-  for (const Words& words : {Words{"add", "--priority", ""}, Words{"edit", "--priority", ""}})
+  for (const Words& words : {Words{"add", "--priority", ""}, Words{"edit", "--priority", ""}}) {
     EXPECT_EQ(complete(words), "high\nmedium\nlow\n:4\n") << words[0];
+  }
 }
 
 TEST_F(CompletionTest, FailuresOfferNothingAndNoFileNames) {
@@ -212,8 +219,9 @@ TEST_F(CompletionTest, FailuresOfferNothingAndNoFileNames) {
       {{"list", "--project", ""}, "project.list"},
   };
   // Signed out: nothing is even sent.
-  for (const auto& [words, action] : askingTheService)
+  for (const auto& [words, action] : askingTheService) {
     EXPECT_EQ(complete(words), ":4\n") << action;
+  }
   EXPECT_EQ(complete({"assign", "abc123", ""}), "none\tunassign\n:4\n");
   EXPECT_TRUE(server().requests().empty());
 
@@ -300,8 +308,9 @@ class ShellCompletionTest : public CompletionTest {
                 "TMPDIR=" + tmpDir(), "TZ=UTC",
                 "LANG=C.UTF-8",       "TERM=xterm"};
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-      if (const char* value = std::getenv(name))
+      if (const char* value = std::getenv(name)) {
         spec.env.push_back(std::string(name) + "=" + value);
+      }
     }
     spec.cwd = workDir();
     spec.stdinText = typed;
@@ -386,8 +395,9 @@ TEST_F(ShellCompletionTest, BashAndZshOnATerminal) {
   std::string typed;
   for (const char* line :
        {"task st\t", "task done \t\t\t", "task alias rm an\t", "task alias rm dev:\t",
-        "task alias rm \t\t", "task attach 12 no\t", "task show no\t"})
+        "task alias rm \t\t", "task attach 12 no\t", "task show no\t"}) {
     typed += std::string(line) + "\x14\x01\x0b";
+  }
   typed += "exit\r";
 
   for (const auto& shell : kInteractiveShells) {
@@ -404,8 +414,9 @@ TEST_F(ShellCompletionTest, BashAndZshOnATerminal) {
              shell.listedAliases[1],
              std::string("BUFFER=<task attach 12 notes.txt >"),
              std::string("BUFFER=<task show no>"),
-         })
+         }) {
       EXPECT_NE(out.find(text), std::string::npos) << shell.name << ": " << text << "\n" << out;
+    }
     EXPECT_EQ(out.find("Write report"), std::string::npos) << shell.name << "\n" << out;
   }
 }
@@ -490,8 +501,9 @@ std::vector<std::string> sentValues(devserver::Server& server, const std::string
                                     const std::string& field, const std::string& except = "") {
   std::vector<std::string> values;
   for (const auto& call : server.actionCalls(action)) {
-    if (call.data.contains(field) && call.data[field].is_string() && call.data[field] != except)
+    if (call.data.contains(field) && call.data[field].is_string() && call.data[field] != except) {
       values.push_back(call.data[field].get<std::string>());
+    }
   }
   return values;
 }
@@ -505,8 +517,9 @@ class HostileCompletionTest : public ShellCompletionTest {
   void SetUp() override {
     ShellCompletionTest::SetUp();
     const std::string shared = addProject("Shared", "zshared");
-    for (const auto& value : kHostileValues)
+    for (const auto& value : kHostileValues) {
       addProject("Hostile", value.stored);
+    }
     for (const auto& value : few()) {
       const std::string id = addTask("Task", "pending");
       server().db().execute("UPDATE tasks SET public_id = ? WHERE public_id = ?",
@@ -514,8 +527,9 @@ class HostileCompletionTest : public ShellCompletionTest {
     }
     const std::string assigned = addTask("Shared task", "pending", shared);
     server().db().execute("UPDATE tasks SET public_id = 'plain1' WHERE public_id = ?", {assigned});
-    for (size_t i = 0; i < few().size(); ++i)
+    for (size_t i = 0; i < few().size(); ++i) {
       addMember(shared, fmt::format("x{}@example.com", i), few()[i].stored);
+    }
     std::ofstream(workDir() + "/m-file") << "";
     std::ofstream(workDir() + "/o1x") << "";
   }
@@ -551,8 +565,9 @@ class HostileCompletionTest : public ShellCompletionTest {
     EXPECT_EQ(sentValues(server(), "task.list", "project"), aliases) << out;
     EXPECT_EQ(sentValues(server(), "task.get", "id", "plain1"), ids);
     EXPECT_EQ(sentValues(server(), "task.edit", "assignee"), ids);
-    for (const auto& entry : fs::directory_iterator(workDir()))
+    for (const auto& entry : fs::directory_iterator(workDir())) {
       EXPECT_FALSE(entry.path().filename().string().starts_with("pwned")) << entry.path();
+    }
   }
 };
 
@@ -576,20 +591,22 @@ TEST_F(ShellCompletionTest, BashEscapingKeepsAnyValueLiteral) {
   install("bash", "task.bash");
   // A value holds neither a line break nor a tab: the candidates are lines, the tab ending
   // the value.
-  const char* pieces[] = {"$",  "(",  ")", "{", "}", "[", "]",  "*", "?", "~",  "#",  "!",    "'",
-                          "\"", "\\", ";", "|", "&", "<", ">",  "=", ":", "@",  "%",  "^",    ",",
+  const char* pieces[] = {"$",  "(",  ")", "{", "}", "[", "]",  "*",  "?", "~",  "#",  "!",    "'",
+                          "\"", "\\", ";", "|", "&", "<", ">",  "=",  ":", "@",  "%",  "^",    ",",
                           "-",  " ",  "a", "z", "0", "é", "中", "😀", "`", "!!", "$(", "'\\''"};
   std::mt19937 random(22);
   std::vector<std::string> values{""};
   for (int i = 0; i < 300; ++i) {
     std::string value;
-    for (int n = std::uniform_int_distribution<int>(1, 12)(random); n > 0; --n)
+    for (int n = std::uniform_int_distribution<int>(1, 12)(random); n > 0; --n) {
       value += pieces[std::uniform_int_distribution<size_t>(0, std::size(pieces) - 1)(random)];
+    }
     values.push_back(value);
   }
   std::string input;
-  for (const auto& value : values)
+  for (const auto& value : values) {
     input += value + '\0';
+  }
   std::ofstream(tmpDir() + "/values", std::ios::binary) << input;
 
   const std::string writeLines = R"(source "$1"
@@ -608,9 +625,11 @@ done <"$2"
       e2e::runPiped(shellSpec({"/bin/bash", "--norc", "-i"}, lines.out + "exit\n")).result;
 
   std::string expected;
-  for (const auto& value : values)
+  for (const auto& value : values) {
     expected += value + '\0' + value + '\0' + value + '\0';
+  }
   EXPECT_EQ(printed.out, expected) << printed.err;
-  for (const auto& entry : fs::directory_iterator(workDir()))
+  for (const auto& entry : fs::directory_iterator(workDir())) {
     EXPECT_EQ(entry.path().filename(), "notes.txt");
+  }
 }

@@ -47,10 +47,11 @@ class ReleaseTest : public e2e::Test {
     exe_ = binDir_ + (windowsExecutable() ? "/task.exe" : "/task");
     fs::copy_file(program, exe_);
     before_ = testfiles::readFile(exe_);
-    if (windowsExecutable())
+    if (windowsExecutable()) {
       env_ = {{"TASK_WINDOWS_EXE", exe_}};
-    else
+    } else {
       useProgram(exe_);
+    }
   }
   // This version as the suite builds it, or the variant that requires signed manifests.
   std::string thisVersion() const {
@@ -88,10 +89,12 @@ class ReleaseTest : public e2e::Test {
            {"TASK_RELEASE_SIGNING_KEY=" + key,
             (windowsExecutable() ? "RELEASE_WINDOWS_EXE=" : "RELEASE_LINUX_EXE=") + next()});
     fs::create_directories(devserver::releasesDir(options));
-    for (const auto& entry : fs::directory_iterator(releaseDir_))
-      if (entry.is_regular_file())
+    for (const auto& entry : fs::directory_iterator(releaseDir_)) {
+      if (entry.is_regular_file()) {
         fs::copy_file(entry.path(), served(entry.path().filename().string()),
                       fs::copy_options::overwrite_existing);
+      }
+    }
   }
   std::string served(const std::string& name) {
     return (fs::path(devserver::releasesDir(server().options())) / name).string();
@@ -149,8 +152,9 @@ TEST_F(ReleaseTest, ASignedOnlyBuildRefusesWhatTheKeyDidNotSignAndChangesNothing
   for (const auto& c : cases) {
     std::ofstream(served("version.json"), std::ios::binary | std::ios::trunc) << c.manifest;
     fs::remove(served("version.json.sig"));
-    if (c.sig)
+    if (c.sig) {
       std::ofstream(served("version.json.sig"), std::ios::binary) << *c.sig;
+    }
     auto refused = task({"update"});
     EXPECT_EQ(refused.status, 1) << c.what;
     EXPECT_EQ(refused.err,

@@ -16,8 +16,9 @@ struct CommandRun {
 // "[a|b]": a list of words as one string, for comparing what handlers were given.
 inline std::string joined(const std::vector<std::string>& words) {
   std::string text;
-  for (const auto& word : words)
+  for (const auto& word : words) {
     text += (text.empty() ? "" : "|") + word;
+  }
   return "[" + text + "]";
 }
 

@@ -43,7 +43,8 @@ TEST(BoardCalendar, MovesAcrossMonthAndYearEnds) {
 }
 
 TEST(BoardCalendar, MonthStartingOnSundayNeedsSixRows) {
-  const std::string block = ui::stripEscapes(cmd::board::renderCalendar({2026, 3, 5}, {2026, 3, 10}));
+  const std::string block =
+      ui::stripEscapes(cmd::board::renderCalendar({2026, 3, 5}, {2026, 3, 10}));
   EXPECT_EQ(block,
             "       March 2026\n"
             "  Mo Tu We Th Fr Sa Su\n"
@@ -57,7 +58,8 @@ TEST(BoardCalendar, MonthStartingOnSundayNeedsSixRows) {
 
 TEST(BoardCalendar, MonthEndingARowEndsWithOneLineBreak) {
   // February 2027 starts on a Monday and has 28 days: four full rows.
-  const std::string block = ui::stripEscapes(cmd::board::renderCalendar({2027, 2, 1}, {2026, 1, 1}));
+  const std::string block =
+      ui::stripEscapes(cmd::board::renderCalendar({2027, 2, 1}, {2026, 1, 1}));
   EXPECT_EQ(block,
             "     February 2027\n"
             "  Mo Tu We Th Fr Sa Su\n"
@@ -240,7 +242,7 @@ TEST(BoardMembers, RowsFromTheReply) {
        {{{"email", "e\x1b[2J@example.com"}, {"handle", "h\u202E"}, {"role", "mem\rber"}}}}};
   EXPECT_EQ(cmd::board::memberRows(hostile)[1],
             (cmd::board::memberOption{"@h\u202E\u202C (e\u241b[2J@example.com) [mem\u240dber]",
-                               "e\x1b[2J@example.com", "member"}));
+                                      "e\x1b[2J@example.com", "member"}));
 }
 
 TEST_F(BoardPickersTest, MemberPickerOpensOnTheAssigneeAndSendsTheChoice) {
@@ -279,8 +281,8 @@ TEST_F(BoardPickersTest, MemberPickerNoneAndOther) {
   openDetail(task("t1", "Plan", "pending", {{"project", "work"}}));
   model.detail.detailCursor = 3;
   press("enter");
-  send(cmd::board::membersLoadedMsg{cmd::board::memberRows({{"members", {{{"email", "ana@example.com"}}}}}),
-                             std::nullopt, "t1"});
+  send(cmd::board::membersLoadedMsg{
+      cmd::board::memberRows({{"members", {{{"email", "ana@example.com"}}}}}), std::nullopt, "t1"});
   // Unassigned: the picker starts on Other..., and no row is current.
   EXPECT_EQ(model.picker.memberCursor, 2);
   EXPECT_EQ(screen().find(" (current)"), std::string::npos);

@@ -38,8 +38,9 @@ struct Tree {
   command::RunFunc record(const std::string& what) {
     return [this, what](Command& c, const Args& args) {
       std::string entry = what + ":" + c.name();
-      for (const auto& arg : args)
+      for (const auto& arg : args) {
         entry += " " + arg;
+      }
       ran.push_back(entry);
       return std::nullopt;
     };
@@ -49,8 +50,9 @@ struct Tree {
   }
   Command& at(const Args& path) {
     Command* cmd = &root;
-    for (const auto& name : path)
+    for (const auto& name : path) {
       cmd = cmd->findChild(name);
+    }
     return *cmd;
   }
 

@@ -48,8 +48,9 @@ TEST(ManPage, DescribesEveryVisibleCommandWithItsHelpAndFlags) {
       ".SS \"tool project rm [project_id]\"\nRemove a project\n",
       ".SH FILES\n.nf\n~/.config/tool.json\n.fi\n",
   };
-  for (const auto& part : expected)
+  for (const auto& part : expected) {
     EXPECT_TRUE(contains(page, part)) << part << "\n---\n" << page;
+  }
   EXPECT_FALSE(contains(page, "secret")) << page;
   // Each command before its children, and the extra sections last.
   EXPECT_LT(page.find("\"tool project\""), page.find("\"tool project rm"));

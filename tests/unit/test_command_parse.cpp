@@ -100,8 +100,9 @@ TEST(CommandParse, ChangedTellsGivenFromDefault) {
   AddTree tree;
   std::vector<bool> changed;
   tree.root.findChild("add")->run = [&](command::Command& c, const std::vector<std::string>&) {
-    for (const char* name : {"project", "priority", "all", "mine", "tag"})
+    for (const char* name : {"project", "priority", "all", "mine", "tag"}) {
       changed.push_back(c.changed(name));
+    }
     return std::nullopt;
   };
   ASSERT_EQ(

@@ -25,8 +25,9 @@ TEST(CommandScripts, NameTheProgramAndAFunctionMadeFromIt) {
 
 TEST(CommandScripts, KnowOnlyThreeShellsByTheirExactNames) {
   command::Command root{"prog", "A program"};
-  for (const std::string shell : {"Bash", "ZSH", "powershell", "", "bash "})
+  for (const std::string shell : {"Bash", "ZSH", "powershell", "", "bash "}) {
     EXPECT_FALSE(command::completionScript(root, shell)) << shell;
+  }
 }
 
 }  // namespace

@@ -155,7 +155,8 @@ TEST_F(ConfigTest, UnknownHomeDirectoryStopsEveryOperationThatNeedsThePath) {
 TEST_F(ConfigTest, SetAliasLowerCasesTheName) {
   ASSERT_EQ(config::SetAlias("Bob", "Robert@Example.com", config::fileStore()), std::nullopt);
   EXPECT_NE(readBytes().find("\"bob\": \"Robert@Example.com\""), std::string::npos);
-  EXPECT_EQ(config::ResolveAlias(config::Load(), "BOB"), std::make_pair(std::string("Robert@Example.com"), true));
+  EXPECT_EQ(config::ResolveAlias(config::Load(), "BOB"),
+            std::make_pair(std::string("Robert@Example.com"), true));
 }
 
 TEST_F(ConfigTest, RemoveAlias) {
@@ -168,8 +169,10 @@ TEST_F(ConfigTest, RemoveAlias) {
   EXPECT_EQ(err1, std::nullopt);
   EXPECT_EQ(readBytes(), before);
 
-  EXPECT_EQ(config::RemoveAlias("BOB", config::fileStore()), std::make_pair(true, outcome::Error()));
-  EXPECT_EQ(config::RemoveAlias("carol", config::fileStore()), std::make_pair(true, outcome::Error()));
+  EXPECT_EQ(config::RemoveAlias("BOB", config::fileStore()),
+            std::make_pair(true, outcome::Error()));
+  EXPECT_EQ(config::RemoveAlias("carol", config::fileStore()),
+            std::make_pair(true, outcome::Error()));
   EXPECT_EQ(readBytes().find("aliases"), std::string::npos) << readBytes();
 }
 

@@ -11,7 +11,8 @@ using platform::pathFromUtf8;
 using platform::utf8FromPath;
 
 TEST(PlatformPaths, NamesOutsideASCIIComeBackAsTheyWere) {
-  for (const std::string name : {"José Müller", "Иван", "田中", "résumé 日本 😀.pdf", "plain.txt"}) {
+  for (const std::string name :
+       {"José Müller", "Иван", "田中", "résumé 日本 😀.pdf", "plain.txt"}) {
     EXPECT_EQ(utf8FromPath(pathFromUtf8(name)), name);
     const auto inFolder = pathFromUtf8("Ünïcode/" + name);
     EXPECT_EQ(utf8FromPath(inFolder.filename()), name);

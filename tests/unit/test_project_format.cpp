@@ -25,18 +25,21 @@ TEST_F(ProjectFormat, ShareRecipient) {
       {"bo@example.com", "bo@example.com"},
       {"bo@", "bo@"},
   };
-  for (const auto& c : cases)
+  for (const auto& c : cases) {
     EXPECT_EQ(cmd::project::shareRecipient(c.typed), c.sent) << c.typed;
+  }
 }
 
 TEST_F(ProjectFormat, CreatedProjectNamesAliasOrId) {
-  EXPECT_EQ(cmd::project::formatCreatedProject(json{{"id", "p1"}, {"name", "Work"}, {"alias", "w"}}),
-            "Created project: Work (w)\n");
+  EXPECT_EQ(
+      cmd::project::formatCreatedProject(json{{"id", "p1"}, {"name", "Work"}, {"alias", "w"}}),
+      "Created project: Work (w)\n");
   EXPECT_EQ(cmd::project::formatCreatedProject(json{{"id", "p1"}, {"name", "Work"}, {"alias", ""}}),
             "Created project: Work (p1)\n");
   EXPECT_EQ(cmd::project::formatCreatedProject(json::array()), "Created project:  ()\n");
-  EXPECT_EQ(cmd::project::formatUpdatedProject(json{{"id", "p1"}, {"name", "Home"}, {"alias", "h"}}),
-            "Updated project: Home (p1)\n");
+  EXPECT_EQ(
+      cmd::project::formatUpdatedProject(json{{"id", "p1"}, {"name", "Home"}, {"alias", "h"}}),
+      "Updated project: Home (p1)\n");
 }
 
 TEST_F(ProjectFormat, ProjectListTableOrNothingFound) {
@@ -50,8 +53,9 @@ TEST_F(ProjectFormat, ProjectListTableOrNothingFound) {
             "│ p1 │ Work │ w     │ owner  │\n"
             "│ p2 │ Team │ -     │ member │\n"
             "└────┴──────┴───────┴────────┘\n");
-  for (const json& empty : {json::array(), json::object(), json("x")})
+  for (const json& empty : {json::array(), json::object(), json("x")}) {
     EXPECT_EQ(cmd::project::formatProjectList(empty, 80), "No projects found.\n") << empty;
+  }
 }
 
 TEST_F(ProjectFormat, OwnerRoleColouredOtherRolesDim) {
@@ -65,7 +69,8 @@ TEST_F(ProjectFormat, OwnerRoleColouredOtherRolesDim) {
 }
 
 TEST_F(ProjectFormat, SharedAndJoinedLines) {
-  EXPECT_EQ(cmd::project::formatShared(json{{"email", "bo@example.com"}, {"project_name", "Work"}}, "@bo"),
+  EXPECT_EQ(cmd::project::formatShared(json{{"email", "bo@example.com"}, {"project_name", "Work"}},
+                                       "@bo"),
             "✓ Invitation sent to bo@example.com for project Work\n");
   EXPECT_EQ(cmd::project::formatShared(json{{"project_name", "Work"}}, "@bo"),
             "✓ Invitation sent to @bo for project Work\n");
@@ -99,7 +104,8 @@ TEST_F(ProjectFormat, MembersAndPendingInvites) {
             memberTable);
   EXPECT_EQ(cmd::project::formatMembers(json{{"members", members}, {"invites", invites}}, 80),
             memberTable + inviteTable);
-  EXPECT_EQ(cmd::project::formatMembers(json{{"members", "none"}, {"invites", invites}}, 80), inviteTable);
+  EXPECT_EQ(cmd::project::formatMembers(json{{"members", "none"}, {"invites", invites}}, 80),
+            inviteTable);
   EXPECT_EQ(cmd::project::formatMembers(json{{"members", json::array()}}, 80), "");
   EXPECT_EQ(cmd::project::formatMembers(json::array(), 80), "");
 }

@@ -70,8 +70,8 @@ TEST_F(PortalFolderTest, WaitingCopiesTheNewPictureToTheTarget) {
   cmd::screenshot::FolderSnapshot before = cmd::screenshot::snapshotFolder(folder_);
   write("shot.png", "picture bytes");
   std::string target = (fs::path(root_) / "target.png").string();
-  auto err = cmd::screenshot::awaitPortalScreenshot(folder_, before, target,
-                                        {.looks = 3, .interval = std::chrono::milliseconds(1)});
+  auto err = cmd::screenshot::awaitPortalScreenshot(
+      folder_, before, target, {.looks = 3, .interval = std::chrono::milliseconds(1)});
   EXPECT_EQ(err, std::nullopt);
   std::ifstream in(target, std::ios::binary);
   std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -83,8 +83,8 @@ TEST_F(PortalFolderTest, WaitingGivesUpAfterTheLastLook) {
   write("old.png", "old");
   cmd::screenshot::FolderSnapshot before = cmd::screenshot::snapshotFolder(folder_);
   std::string target = (fs::path(root_) / "target.png").string();
-  auto err = cmd::screenshot::awaitPortalScreenshot(folder_, before, target,
-                                        {.looks = 3, .interval = std::chrono::milliseconds(1)});
+  auto err = cmd::screenshot::awaitPortalScreenshot(
+      folder_, before, target, {.looks = 3, .interval = std::chrono::milliseconds(1)});
   EXPECT_EQ(err, "screenshot timed out — no file was saved");
   EXPECT_FALSE(fs::exists(target));
 }

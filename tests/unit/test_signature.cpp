@@ -9,8 +9,9 @@ namespace {
 
 std::string bytesFromHex(const std::string& hex) {
   std::string out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
     out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  }
   return out;
 }
 
@@ -65,8 +66,9 @@ bool verify(const std::string& keyHex, const std::string& message, const std::st
 
 std::string hexOf(const std::string& bytes) {
   std::string hex;
-  for (unsigned char c : bytes)
+  for (unsigned char c : bytes) {
     hex += "0123456789abcdef"[c >> 4], hex += "0123456789abcdef"[c & 0xf];
+  }
   return hex;
 }
 
@@ -97,21 +99,24 @@ TEST(Ed25519, RefusesAnythingElse) {
        kManifest, kManifestSig},
       {"zero key and signature", std::string(64, '0'), kManifest, std::string(128, '0')},
   };
-  for (const auto& c : cases)
+  for (const auto& c : cases) {
     EXPECT_FALSE(verify(c.key, c.message, c.sigHex)) << c.what;
+  }
 }
 
 TEST(ManifestSignature, TheBuildsKeyInHexAndSixtyFourBytesOfSignature) {
   const std::string sig = bytesFromHex(kManifestSig);
   EXPECT_TRUE(cmd::release::manifestSignedBy(kKey, kManifest, sig));
   std::string upper = kKey;
-  for (char& c : upper)
+  for (char& c : upper) {
     c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
   EXPECT_TRUE(cmd::release::manifestSignedBy(upper, kManifest, sig));
   EXPECT_FALSE(cmd::release::manifestSignedBy(kKey, kManifest, sig + "\n"));
   EXPECT_FALSE(cmd::release::manifestSignedBy(kKey, kManifest, sig.substr(0, 63)));
   EXPECT_FALSE(cmd::release::manifestSignedBy(kKey, kManifest, ""));
-  EXPECT_FALSE(cmd::release::manifestSignedBy(kKey, kManifest, kManifestSig));  // hex, not the bytes
+  EXPECT_FALSE(
+      cmd::release::manifestSignedBy(kKey, kManifest, kManifestSig));  // hex, not the bytes
   EXPECT_FALSE(cmd::release::manifestSignedBy(kKey.substr(2), kManifest, sig));
   EXPECT_FALSE(cmd::release::manifestSignedBy("zz" + kKey.substr(2), kManifest, sig));
   EXPECT_EQ(cmd::release::signatureURL("https://h/task/latest/version.json"),

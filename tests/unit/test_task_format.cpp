@@ -20,7 +20,8 @@ class TaskFormat : public ::testing::Test {
 
 TEST_F(TaskFormat, EmptyOrMisshapenListsSayNoTasksFound) {
   for (const char* reply : {"[]", "{}", "null", "[1, \"x\"]"}) {
-    EXPECT_EQ(cmd::task::taskListText(json::parse(reply), kToday, 80), "No tasks found.\n") << reply;
+    EXPECT_EQ(cmd::task::taskListText(json::parse(reply), kToday, 80), "No tasks found.\n")
+        << reply;
   }
   ui::setColorEnabled(true);
   EXPECT_EQ(cmd::task::taskListText(json::array(), kToday, 80), "\x1b[2mNo tasks found.\x1b[0m\n");
@@ -158,11 +159,13 @@ TEST_F(TaskFormat, ConfirmationLinesAreBuiltFromTheReply) {
       {"created dated", cmd::task::createdTaskLine(dated, kToday),
        "Created task: Buy milk (a1) due Mar 13 ↻\n"},
       {"started", cmd::task::titledLine(ui::WarnStyle, "Started:", task), "Started: Buy milk\n"},
-      {"not an object", cmd::task::titledLine(ui::WarnStyle, "Updated:", json::array()), "Updated: \n"},
+      {"not an object", cmd::task::titledLine(ui::WarnStyle, "Updated:", json::array()),
+       "Updated: \n"},
       {"grabbed", cmd::task::grabbedLine(task, "ana@example.com"),
        "Grabbed: Buy milk → ana@example.com\n"},
       {"assigned", cmd::task::assignedLine(assigned), "Assigned: T → bob@example.com\n"},
-      {"assigned handle", cmd::task::assignedLine(handled), "Assigned: T → @ana (ana@example.com)\n"},
+      {"assigned handle", cmd::task::assignedLine(handled),
+       "Assigned: T → @ana (ana@example.com)\n"},
       {"deleted", cmd::task::deletedLine("a1"), "Deleted task: a1\n"},
   };
   for (const auto& c : cases) {
@@ -172,7 +175,8 @@ TEST_F(TaskFormat, ConfirmationLinesAreBuiltFromTheReply) {
 
 TEST_F(TaskFormat, CompletedShowsTheNextOccurrenceOnlyWhenTheReplyHasOne) {
   const LineCase cases[] = {
-      {"no next", cmd::task::completedText({{"title", "Pay rent"}}, kToday), "Completed: Pay rent\n"},
+      {"no next", cmd::task::completedText({{"title", "Pay rent"}}, kToday),
+       "Completed: Pay rent\n"},
       {"next due tomorrow",
        cmd::task::completedText(
            {{"title", "Pay rent"}, {"next_task", {{"id", "n2"}, {"due_date", "2026-03-07"}}}},
@@ -202,8 +206,9 @@ TEST_F(TaskFormat, ConfirmationLabelsTakeTheirStyles) {
   EXPECT_EQ(cmd::task::titledLine(ui::DimStyle, "Reset:", task), "\x1b[2mReset:\x1b[0m T\n");
   EXPECT_EQ(cmd::task::assignedLine(task),
             "\x1b[38;5;10mAssigned:\x1b[0m T → \x1b[38;5;14ma@b.c\x1b[0m\n");
-  EXPECT_EQ(cmd::task::createdTaskLine({{"title", "T"}, {"id", "x"}, {"due_date", "2026-03-06"}}, kToday),
-            "\x1b[38;5;10mCreated task:\x1b[0m T (x) due \x1b[38;5;11mToday\x1b[0m\n");
+  EXPECT_EQ(
+      cmd::task::createdTaskLine({{"title", "T"}, {"id", "x"}, {"due_date", "2026-03-06"}}, kToday),
+      "\x1b[38;5;10mCreated task:\x1b[0m T (x) due \x1b[38;5;11mToday\x1b[0m\n");
 }
 
 }  // namespace

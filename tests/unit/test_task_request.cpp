@@ -112,13 +112,14 @@ TEST(EditTaskRequest, FollowsGivenVersusNonEmpty) {
 TEST(ListTaskRequest, AlwaysSendsIncludeDoneAndOnlyTheGivenFilters) {
   EXPECT_EQ(cmd::task::listTaskRequest({}, "").value, json({{"include_done", false}}));
   EXPECT_EQ(cmd::task::listTaskRequest({.all = true, .project = "home", .mine = true, .tag = "x"},
-                                 "ana@example.com")
+                                       "ana@example.com")
                 .value,
             json({{"include_done", true},
                   {"project", "home"},
                   {"assignee", "ana@example.com"},
                   {"tag", "x"}}));
-  EXPECT_EQ(cmd::task::listTaskRequest({.mine = true}, "").error.value_or("<none>"), "Not logged in");
+  EXPECT_EQ(cmd::task::listTaskRequest({.mine = true}, "").error.value_or("<none>"),
+            "Not logged in");
 }
 
 }  // namespace

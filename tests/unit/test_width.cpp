@@ -32,16 +32,16 @@ TEST(Width, DisplayWidthCountsGraphemeClusters) {
       {"中文", 4},                     // wide East Asian
       {"e\u0301te\u0301", 3},          // combining acute accents
       {"\u200b", 0},                   // zero-width space
-      {"👍", 2},                        // emoji
-      {"👍🏽", 2},                 // skin tone modifier
-      {"👨\u200d👩\u200d👧", 2},          // ZWJ family: one cluster
+      {"👍", 2},                       // emoji
+      {"👍🏽", 2},                     // skin tone modifier
+      {"👨\u200d👩\u200d👧", 2},       // ZWJ family: one cluster
       {"🇺🇸", 2},                       // flag: two regional indicators
       {"🇺🇸🇩🇪", 4},                     // two flags
       {"❤\ufe0f", 2},                  // emoji presentation selector
       {"❤", 1},                        // text presentation by default
       {"1\ufe0f\u20e3", 2},            // keycap sequence
       {"…", 1},                        // ambiguous width counts 1
-      {"○◐⏸✓", 4},             // status glyphs
+      {"○◐⏸✓", 4},                     // status glyphs
       {"\x1b[38;5;14m中\x1b[0mx", 3},  // escapes removed
       {"a\xff"
        "b",
@@ -146,7 +146,8 @@ TEST(Width, TerminalWidthIs80WhenStandardOutputIsAFile) {
 TEST(Width, TablesFitTo80ColumnsWhenStandardOutputIsAFile) {
   ui::setColorEnabled(false);
   StdoutToFile redirect;
-  const std::string table = ui::RenderTable({"ID", "Title"}, {{"1", std::string(100, 'x')}}, {}, ui::termWidth());
+  const std::string table =
+      ui::RenderTable({"ID", "Title"}, {{"1", std::string(100, 'x')}}, {}, ui::termWidth());
   EXPECT_EQ(table.find('\x1b'), std::string::npos);
   for (size_t start = 0, end; (end = table.find('\n', start)) != std::string::npos;
        start = end + 1) {

@@ -15,8 +15,7 @@ void appendModes(const char* file) {
   GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &input);
   GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &output);
   if (std::FILE* f = std::fopen(file, "ab")) {
-    std::fprintf(f, "input %#lx, output %#lx, code page %u\n", input, output,
-                 GetConsoleOutputCP());
+    std::fprintf(f, "input %#lx, output %#lx, code page %u\n", input, output, GetConsoleOutputCP());
     std::fclose(f);
   }
 }
@@ -35,8 +34,7 @@ int main(int argc, char** argv) {
   PROCESS_INFORMATION process{};
   if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                       &startup, &process)) {
-    std::fprintf(stderr, "console_modes: cannot start %s (error %lu)\n", argv[2],
-                 GetLastError());
+    std::fprintf(stderr, "console_modes: cannot start %s (error %lu)\n", argv[2], GetLastError());
     return 2;
   }
   WaitForSingleObject(process.hProcess, INFINITE);

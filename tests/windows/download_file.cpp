@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   }
   _setmode(_fileno(stdout), _O_BINARY);
   const cmd::attach::DownloadLimits limits{std::chrono::milliseconds(std::stoll(argv[3])),
-                                   std::chrono::milliseconds(std::stoll(argv[4]))};
+                                           std::chrono::milliseconds(std::stoll(argv[4]))};
   outcome::Result<int64_t> result =
       cmd::attach::downloadFile(*net::defaultTransport(), argv[1], argv[2], 0666, limits);
   if (result.error) {

@@ -36,8 +36,9 @@ bool writeFile(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
   out.close();
-  if (!out)
+  if (!out) {
     std::fprintf(stderr, "taskdocs: cannot write %s\n", path.c_str());
+  }
   return static_cast<bool>(out);
 }
 
@@ -56,7 +57,8 @@ int main(int argc, char** argv) {
   const std::pair<const char*, std::string> scripts[] = {{"bash", root->name() + ".bash"},
                                                          {"zsh", "_" + root->name()},
                                                          {"fish", root->name() + ".fish"}};
-  for (const auto& [shell, name] : scripts)
+  for (const auto& [shell, name] : scripts) {
     ok = writeFile(dir + "/" + name, *command::completionScript(*root, shell)) && ok;
+  }
   return ok ? 0 : 1;
 }

@@ -17,8 +17,9 @@ std::optional<std::string> changeEmail(const Deps& deps, command::Command&,
   const auto& cfg = requireSignedIn(deps);
   deps.out << "Current email: " << ui::BoldStyle.render(text::sanitizeLine(cfg.Email)) << "\n";
   std::string newEmail = answer(deps, "New email: ");
-  if (newEmail.empty())
+  if (newEmail.empty()) {
     fail("Email is required");
+  }
 
   auto client = deps.newClient();
   callOrFail(client, api::actions::kUserChangeEmail, {{"new_email", newEmail}});
@@ -28,8 +29,9 @@ std::optional<std::string> changeEmail(const Deps& deps, command::Command&,
 
   config::Config updated = cfg;
   updated.Email = newEmail;
-  if (auto err = deps.config().save(updated))
+  if (auto err = deps.config().save(updated)) {
     fail("Failed to update local config: " + *err);
+  }
   deps.out << ui::successLine("Email changed to " + newEmail);
   return std::nullopt;
 }

@@ -12,10 +12,12 @@ std::optional<std::string> addAlias(const Deps& deps, command::Command&,
                                     const std::vector<std::string>& args) {
   const std::string name = text::lowerUnicode(args[0]);
   const std::string& email = args[1];
-  if (auto refusal = account::aliasRefusal(name, email))
+  if (auto refusal = account::aliasRefusal(name, email)) {
     fail(*refusal);
-  if (auto err = config::SetAlias(name, email, deps.config()))
+  }
+  if (auto err = config::SetAlias(name, email, deps.config())) {
     fail(*err);
+  }
   deps.out << account::aliasSavedLine(name, email);
   return std::nullopt;
 }
@@ -30,10 +32,12 @@ std::optional<std::string> removeAlias(const Deps& deps, command::Command&,
                                        const std::vector<std::string>& args) {
   const std::string name = text::lowerUnicode(args[0]);
   auto [found, err] = config::RemoveAlias(name, deps.config());
-  if (err)
+  if (err) {
     fail(*err);
-  if (!found)
+  }
+  if (!found) {
     fail("Alias not found: " + name);
+  }
   deps.out << ui::SuccessStyle.render("Removed alias:") << " " << name << "\n";
   return std::nullopt;
 }

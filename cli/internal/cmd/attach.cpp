@@ -10,8 +10,8 @@
 #include <fmt/format.h>
 
 #include "cli/internal/api/actions.h"
-#include "cli/internal/cmd/cmd.h"
 #include "cli/internal/cmd/attach/progress.h"
+#include "cli/internal/cmd/cmd.h"
 #include "cli/internal/mediatype/mediatype.h"
 #include "cli/internal/net/http.h"
 #include "cli/internal/platform/fs.h"
@@ -41,10 +41,9 @@ outcome::Error attachList(const Deps& deps, const api::Client& client, const std
   }
   std::vector<std::vector<std::string>> rows;
   for (const json& file : files) {
-    rows.push_back(
-        {api::str(file, "file_id"), api::str(file, "filename"),
-         attach::formatBytes(taskmodel::wholeNumber(api::field(file, "size"))),
-         api::str(file, "content_type")});
+    rows.push_back({api::str(file, "file_id"), api::str(file, "filename"),
+                    attach::formatBytes(taskmodel::wholeNumber(api::field(file, "size"))),
+                    api::str(file, "content_type")});
   }
   deps.out << ui::RenderTable({"ID", "Filename", "Size", "Type"}, rows, {}, deps.width());
   return std::nullopt;
@@ -84,7 +83,7 @@ outcome::Error refuseReplacingHiddenFile(const std::string& name) {
 }
 
 outcome::Error attachGet(const Deps& deps, const api::Client& client, const std::string& taskId,
-                const std::string& fileId, const std::string& out) {
+                         const std::string& fileId, const std::string& out) {
   auto res = client.Call(api::actions::kFileURL, {{"task_id", taskId}, {"file_id", fileId}});
   if (!res.ok()) {
     return res.message();
@@ -107,8 +106,8 @@ outcome::Error attachGet(const Deps& deps, const api::Client& client, const std:
     }
     target = *name;
   }
-  outcome::Result<int64_t> download =
-      attach::downloadFile(*deps.transport(), url, target, 0666, {}, attach::terminalProgress(deps));
+  outcome::Result<int64_t> download = attach::downloadFile(*deps.transport(), url, target, 0666, {},
+                                                           attach::terminalProgress(deps));
   if (download.error) {
     return download.error;
   }
@@ -118,7 +117,7 @@ outcome::Error attachGet(const Deps& deps, const api::Client& client, const std:
 }
 
 outcome::Error attachRemove(const Deps& deps, const api::Client& client, const std::string& taskId,
-                   const std::string& fileId) {
+                            const std::string& fileId) {
   auto res = client.Call(api::actions::kFileDelete, {{"task_id", taskId}, {"file_id", fileId}});
   if (!res.ok()) {
     return res.message();
@@ -127,7 +126,8 @@ outcome::Error attachRemove(const Deps& deps, const api::Client& client, const s
   return std::nullopt;
 }
 
-outcome::Error runAttach(const Deps& deps, command::Command& c, const std::vector<std::string>& args) {
+outcome::Error runAttach(const Deps& deps, command::Command& c,
+                         const std::vector<std::string>& args) {
   auto client = deps.newClient();
   const std::string& taskId = args[0];
   if (c.getBool("list")) {
@@ -143,7 +143,7 @@ outcome::Error runAttach(const Deps& deps, command::Command& c, const std::vecto
     fail("Usage: task attach <task_id> <file_path>");
   }
   return attach::attachUpload(client, *deps.transport(), taskId, args[1], deps.out, {},
-                      attach::terminalProgress(deps));
+                              attach::terminalProgress(deps));
 }
 
 }  // namespace

@@ -44,8 +44,9 @@ Candidates fetchTaskCompletions(const Deps& deps,
   const auto reply = quietCall(deps, api::actions::kTaskList, {{"include_done", false}});
   for (const auto& task : api::AsSlice(reply)) {
     const auto status = api::str(task, "status");
-    if (statuses && !statuses->count(status))
+    if (statuses && !statuses->count(status)) {
       continue;
+    }
     candidates.push_back(
         described(api::str(task, "id"), fmt::format("{} [{}]", api::str(task, "title"), status)));
   }
@@ -55,8 +56,9 @@ Candidates fetchTaskCompletions(const Deps& deps,
 // The members of a project by email, described by their role.
 Candidates memberEmails(const api::json& members) {
   Candidates candidates;
-  for (const auto& member : api::AsSlice(api::AsMap(members)["members"]))
+  for (const auto& member : api::AsSlice(api::AsMap(members)["members"])) {
     candidates.push_back(described(api::str(member, "email"), api::str(member, "role")));
+  }
   return candidates;
 }
 
@@ -65,16 +67,18 @@ Candidates memberEmails(const api::json& members) {
 Candidates taskProjectMembers(const Deps& deps, const std::string& taskID) {
   const auto project =
       api::str(quietCall(deps, api::actions::kTaskGet, {{"id", taskID}}), "project");
-  if (project.empty())
+  if (project.empty()) {
     return {};
+  }
   Candidates candidates;
   const auto reply = quietCall(deps, api::actions::kProjectMembers, {{"id", project}});
   for (const auto& member : api::AsSlice(api::AsMap(reply)["members"])) {
     const auto handle = api::str(member, "handle");
     const auto email = api::str(member, "email");
     const auto role = api::str(member, "role");
-    if (!handle.empty())
+    if (!handle.empty()) {
       candidates.push_back(described(handle, fmt::format("@{} ({}) [{}]", handle, email, role)));
+    }
     candidates.push_back(described(email, role));
   }
   return candidates;
@@ -90,16 +94,18 @@ command::CompleteFunc offering(Candidater candidates) {
 
 const command::Command& rootOf(const command::Command& c) {
   const command::Command* at = &c;
-  while (at->parent())
+  while (at->parent()) {
     at = at->parent();
+  }
   return *at;
 }
 
 std::optional<std::string> printCompletionScript(const Deps& deps, command::Command& c,
                                                  const std::vector<std::string>& args) {
   const auto script = command::completionScript(rootOf(c), args[0]);
-  if (!script)
+  if (!script) {
     return fmt::format("unsupported shell: {} (use bash, zsh, or fish)", args[0]);
+  }
   deps.out << *script;
   return std::nullopt;
 }
@@ -155,8 +161,9 @@ command::CompleteFunc completeProjectAliases(const Deps& deps) {
 
 command::CompleteFunc completeProjectMembers(const Deps& deps) {
   return offering([&deps](const std::vector<std::string>& args) {
-    if (args.empty())
+    if (args.empty()) {
       return Candidates{};
+    }
     return memberEmails(quietCall(deps, api::actions::kProjectMembers, {{"id", args[0]}}));
   });
 }
@@ -164,9 +171,10 @@ command::CompleteFunc completeProjectMembers(const Deps& deps) {
 command::CompleteFunc completeProjectInvites(const Deps& deps) {
   return offering([&deps](const auto&) {
     Candidates candidates;
-    for (const auto& invite : api::AsSlice(quietCall(deps, api::actions::kProjectInvites)))
+    for (const auto& invite : api::AsSlice(quietCall(deps, api::actions::kProjectInvites))) {
       candidates.push_back(
           described(api::str(invite, "project_id"), api::str(invite, "project_name")));
+    }
     return candidates;
   });
 }
@@ -174,11 +182,13 @@ command::CompleteFunc completeProjectInvites(const Deps& deps) {
 command::CompleteFunc completeAssigneeEmail(const Deps& deps) {
   return offering([&deps](const std::vector<std::string>& args) {
     Candidates candidates{described(taskmodel::kClear, "unassign")};
-    for (const auto& [name, email] : deps.config().record().Aliases)
+    for (const auto& [name, email] : deps.config().record().Aliases) {
       candidates.push_back(described(name, "→ " + email));
+    }
     if (!args.empty()) {
-      for (auto& member : taskProjectMembers(deps, args[0]))
+      for (auto& member : taskProjectMembers(deps, args[0])) {
         candidates.push_back(std::move(member));
+      }
     }
     return candidates;
   });
@@ -187,8 +197,9 @@ command::CompleteFunc completeAssigneeEmail(const Deps& deps) {
 command::CompleteFunc completeAliasNames(const Deps& deps) {
   return offering([&deps](const auto&) {
     Candidates candidates;
-    for (const auto& [name, email] : deps.config().record().Aliases)
+    for (const auto& [name, email] : deps.config().record().Aliases) {
       candidates.push_back(described(name, email));
+    }
     return candidates;
   });
 }
@@ -201,8 +212,9 @@ command::CompleteFunc completeByPosition(std::vector<command::CompleteFunc> perA
   return [perArgument = std::move(perArgument)](command::Command& c,
                                                 const std::vector<std::string>& args,
                                                 const std::string& toComplete) {
-    if (args.size() >= perArgument.size())
+    if (args.size() >= perArgument.size()) {
       return offer({});
+    }
     return perArgument[args.size()](c, args, toComplete);
   };
 }

@@ -1,7 +1,7 @@
 #include "cli/internal/api/actions.h"
 #include "cli/internal/api/client.h"
-#include "cli/internal/cmd/cmd.h"
 #include "cli/internal/cmd/account/handle.h"
+#include "cli/internal/cmd/cmd.h"
 #include "cli/internal/cmd/prompt.h"
 #include "cli/internal/cmd/session.h"
 #include "cli/internal/config/config.h"
@@ -15,8 +15,9 @@ namespace {
 api::json publicCallOrFail(const api::Client& client, const std::string& action,
                            const api::json& data) {
   auto res = client.PublicCall(action, data);
-  if (!res.ok())
+  if (!res.ok()) {
     fail(res.message());
+  }
   return res.value;
 }
 
@@ -37,10 +38,12 @@ void chooseHandle(const Deps& deps, const api::Client& client) {
 std::optional<std::string> login(const Deps& deps, command::Command& c,
                                  const std::vector<std::string>&) {
   std::string email = c.getString("email");
-  if (email.empty())
+  if (email.empty()) {
     email = answer(deps, "Email: ");
-  if (email.empty())
+  }
+  if (email.empty()) {
     fail("Email is required");
+  }
 
   auto client = deps.newClient();
   publicCallOrFail(client, api::actions::kUserLogin, {{"email", email}});
@@ -50,19 +53,22 @@ std::optional<std::string> login(const Deps& deps, command::Command& c,
 
   const std::string handle = api::str(account, "handle");
   if (auto err = config::SetCredentials(api::str(account, "email"), api::str(account, "api_key"),
-                                        handle, deps.config()))
+                                        handle, deps.config())) {
     fail("Failed to save credentials: " + *err);
+  }
   deps.out << ui::successLine("Logged in as " + api::str(account, "email"));
 
-  if (handle.empty())
+  if (handle.empty()) {
     chooseHandle(deps, client);
+  }
   return std::nullopt;
 }
 
 std::optional<std::string> logout(const Deps& deps, command::Command&,
                                   const std::vector<std::string>&) {
-  if (auto err = config::ClearCredentials(deps.config()))
+  if (auto err = config::ClearCredentials(deps.config())) {
     fail("Failed to clear credentials: " + *err);
+  }
   deps.out << "Logged out.\n";
   return std::nullopt;
 }
@@ -71,8 +77,9 @@ std::optional<std::string> whoami(const Deps& deps, command::Command&,
                                   const std::vector<std::string>&) {
   // Both came from the service at sign-in and are kept exactly as it gave them.
   const auto& cfg = requireSignedIn(deps);
-  if (!cfg.Handle.empty())
+  if (!cfg.Handle.empty()) {
     deps.out << "Handle: @" << text::sanitizeLine(cfg.Handle) << "\n";
+  }
   deps.out << "Email: " << text::sanitizeLine(cfg.Email) << "\n";
   return std::nullopt;
 }

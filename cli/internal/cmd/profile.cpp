@@ -1,6 +1,6 @@
 #include "cli/internal/api/actions.h"
-#include "cli/internal/cmd/cmd.h"
 #include "cli/internal/cmd/account/handle.h"
+#include "cli/internal/cmd/cmd.h"
 #include "cli/internal/cmd/prompt.h"
 #include "cli/internal/cmd/session.h"
 #include "cli/internal/config/config.h"
@@ -28,11 +28,13 @@ std::optional<std::string> setHandle(const Deps& deps, command::Command&,
                                      const std::vector<std::string>& args) {
   requireSignedIn(deps);
   std::string handle = account::normalizeHandle(args.empty() ? answer(deps, "Handle: @") : args[0]);
-  if (handle.empty())
+  if (handle.empty()) {
     fail("Handle is required");
+  }
   callOrFail(deps, api::actions::kUserSetHandle, {{"handle", handle}});
-  if (auto err = config::SetHandle(handle, deps.config()))
+  if (auto err = config::SetHandle(handle, deps.config())) {
     fail("Failed to save handle: " + *err);
+  }
   deps.out << account::handleSetLine(handle);
   return std::nullopt;
 }

@@ -3,8 +3,8 @@
 
 #include "cli/internal/api/actions.h"
 #include "cli/internal/cmd/cmd.h"
-#include "cli/internal/cmd/prompt.h"
 #include "cli/internal/cmd/project/format.h"
+#include "cli/internal/cmd/prompt.h"
 #include "cli/internal/cmd/session.h"
 #include "cli/internal/ui/styles.h"
 
@@ -18,8 +18,9 @@ namespace actions = api::actions;
 
 Result addProject(const Deps& deps, command::Command& c, const Args& args) {
   api::json data = {{"name", args[0]}};
-  if (auto alias = c.getString("alias"); !alias.empty())
+  if (auto alias = c.getString("alias"); !alias.empty()) {
     data["alias"] = alias;
+  }
   deps.out << project::formatCreatedProject(callOrFail(deps, actions::kProjectAdd, data));
   return std::nullopt;
 }
@@ -31,10 +32,12 @@ Result listProjects(const Deps& deps, command::Command&, const Args&) {
 
 Result editProject(const Deps& deps, command::Command& c, const Args& args) {
   api::json data = {{"id", args[0]}};
-  if (auto name = c.getString("name"); !name.empty())
+  if (auto name = c.getString("name"); !name.empty()) {
     data["name"] = name;
-  if (auto alias = c.getString("alias"); !alias.empty())
+  }
+  if (auto alias = c.getString("alias"); !alias.empty()) {
     data["alias"] = alias;
+  }
   if (data.size() == 1) {
     deps.out << ui::WarnStyle.render("No changes specified.") << "\n";
     throw command::Exit{1};
@@ -44,8 +47,9 @@ Result editProject(const Deps& deps, command::Command& c, const Args& args) {
 }
 
 Result removeProject(const Deps& deps, command::Command& c, const Args& args) {
-  if (!c.getBool("force") && !confirm(deps, fmt::format("Delete project '{}'?", args[0])))
+  if (!c.getBool("force") && !confirm(deps, fmt::format("Delete project '{}'?", args[0]))) {
     return std::nullopt;
+  }
   callOrFail(deps, actions::kProjectDelete, {{"id", args[0]}});
   deps.out << ui::SuccessStyle.render("Deleted project:") << " " << args[0] << "\n";
   return std::nullopt;
@@ -70,8 +74,9 @@ Result declineInvitation(const Deps& deps, command::Command&, const Args& args) 
 }
 
 Result leaveProject(const Deps& deps, command::Command&, const Args& args) {
-  if (!confirm(deps, fmt::format("Leave project '{}'?", args[0])))
+  if (!confirm(deps, fmt::format("Leave project '{}'?", args[0]))) {
     return std::nullopt;
+  }
   callOrFail(deps, actions::kProjectLeave, {{"id", args[0]}});
   deps.out << project::checkLine("Left project " + args[0]);
   return std::nullopt;
@@ -79,13 +84,14 @@ Result leaveProject(const Deps& deps, command::Command&, const Args& args) {
 
 Result listMembers(const Deps& deps, command::Command&, const Args& args) {
   deps.out << project::formatMembers(callOrFail(deps, actions::kProjectMembers, {{"id", args[0]}}),
-                            deps.width());
+                                     deps.width());
   return std::nullopt;
 }
 
 Result removeMember(const Deps& deps, command::Command&, const Args& args) {
-  if (!confirm(deps, fmt::format("Remove {} from project '{}'?", args[1], args[0])))
+  if (!confirm(deps, fmt::format("Remove {} from project '{}'?", args[1], args[0]))) {
     return std::nullopt;
+  }
   callOrFail(deps, actions::kProjectRemove, {{"id", args[0]}, {"email", args[1]}});
   deps.out << project::checkLine("Removed " + args[1] + " from project");
   return std::nullopt;

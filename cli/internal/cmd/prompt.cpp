@@ -11,16 +11,18 @@ namespace cmd {
 
 std::optional<std::string> readLine(std::istream& in) {
   std::string line;
-  if (!std::getline(in, line))
+  if (!std::getline(in, line)) {
     return std::nullopt;
+  }
   return line;
 }
 
 std::optional<std::string> ask(const Deps& deps, std::string_view prompt) {
   deps.out << prompt << std::flush;
   auto line = readLine(deps.in);
-  if (!line)
+  if (!line) {
     return std::nullopt;
+  }
   return text::trimSpace(*line);
 }
 
@@ -31,8 +33,9 @@ std::string answer(const Deps& deps, std::string_view prompt) {
 bool confirm(const Deps& deps, const std::string& prompt) {
   deps.out << prompt << " [y/N] " << std::flush;
   auto line = readLine(deps.in);
-  if (!line)
+  if (!line) {
     return false;
+  }
   std::istringstream words(*line);
   std::string first;
   words >> first;
@@ -42,8 +45,9 @@ bool confirm(const Deps& deps, const std::string& prompt) {
 std::string askMailedCode(const Deps& deps, const std::string& address) {
   deps.out << "Verification code sent to " << ui::BoldStyle.render(address) << "\n";
   std::string code = answer(deps, "Code: ");
-  if (code.empty())
+  if (code.empty()) {
     fail("Code is required");
+  }
   return code;
 }
 

@@ -4,9 +4,9 @@
 
 #include "cli/internal/api/actions.h"
 #include "cli/internal/api/client.h"
-#include "cli/internal/cmd/cmd.h"
 #include "cli/internal/cmd/account/handle.h"
 #include "cli/internal/cmd/board/board.h"
+#include "cli/internal/cmd/cmd.h"
 #include "cli/internal/cmd/release/installgate.h"
 #include "cli/internal/cmd/release/updatecheck.h"
 #include "cli/internal/config/config.h"
@@ -34,8 +34,9 @@ void promptForHandle(const Deps& deps, const api::Client& client) {
 
 void onboardHandle(const Deps& deps) {
   const config::Config& cfg = deps.config().record();
-  if (cfg.Email.empty() || !cfg.Handle.empty())
+  if (cfg.Email.empty() || !cfg.Handle.empty()) {
     return;
+  }
   auto client = deps.newClient();
   auto me = client.Call(api::actions::kUserMe);
   if (me.ok()) {
@@ -50,21 +51,23 @@ void onboardHandle(const Deps& deps) {
 }
 
 void preRun(const Deps& deps, command::Command& c) {
-  if (!c.marks.count(kSkipsUpdateCheck))
+  if (!c.marks.count(kSkipsUpdateCheck)) {
     release::checkForUpdates(deps);
-  if (!c.marks.count(kSkipsOnboarding))
+  }
+  if (!c.marks.count(kSkipsOnboarding)) {
     reportingFailure(deps, [&deps] { onboardHandle(deps); });
+  }
 }
 
 std::optional<std::string> openBoard(const Deps& deps, command::Command&,
                                      const std::vector<std::string>&) {
-  if (auto err = board::run(deps, "", false))
+  if (auto err = board::run(deps, "", false)) {
     fail(*err);
+  }
   return std::nullopt;
 }
 
 }  // namespace
-
 
 void fail(std::string_view message) {
   throw Failure{std::string(message)};
@@ -133,8 +136,9 @@ void Execute(int argc, char** argv) {
   // the process ends; none starts afterwards.
   release::installGate().close();
   status = ui::finishOutput(status);
-  if (status != 0)
+  if (status != 0) {
     std::exit(status);
+  }
 }
 
 }  // namespace cmd

@@ -15,14 +15,14 @@ namespace cmd {
 
 namespace {
 
-
 bool isNonEmptyFile(const std::string& path) {
   std::error_code ec;
   auto size = std::filesystem::file_size(platform::pathFromUtf8(path), ec);
   return !ec && size > 0;
 }
 
-outcome::Error runScreenshot(const Deps& deps, command::Command& c, const std::vector<std::string>& args) {
+outcome::Error runScreenshot(const Deps& deps, command::Command& c,
+                             const std::vector<std::string>& args) {
   screenshot::CaptureMode mode = screenshot::captureMode(c.getBool("full"), c.getBool("window"));
   // The picture lives in a directory of its own, removed with it on every way out.
   platform::TempDir dir("task-screenshot-");
@@ -40,7 +40,7 @@ outcome::Error runScreenshot(const Deps& deps, command::Command& c, const std::v
     return "screenshot was cancelled or empty";
   }
   return attach::attachUpload(deps.newClient(), *deps.transport(), args[0], target, deps.out, {},
-                      attach::terminalProgress(deps));
+                              attach::terminalProgress(deps));
 }
 
 }  // namespace

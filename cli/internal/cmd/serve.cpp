@@ -13,12 +13,15 @@ namespace {
 std::optional<std::string> runMCPServer(const Deps& deps) {
   mcp::Server server("task-manager", std::string(buildinfo::Version()));
   for (const serve::MCPTool& entry : {
-           serve::mcpListTasks(deps),      serve::mcpAddTask(deps),      serve::mcpStartTask(deps),
-           serve::mcpHoldTask(deps),       serve::mcpCompleteTask(deps), serve::mcpShowTask(deps),
-           serve::mcpEditTask(deps),       serve::mcpRemoveTask(deps),   serve::mcpListProjects(deps),
-           serve::mcpAddProject(deps),     serve::mcpShareProject(deps), serve::mcpProjectMembers(deps),
-           serve::mcpProjectInvites(deps), serve::mcpSetProfile(deps),   serve::mcpListFiles(deps),
-           serve::mcpUploadFile(deps),     serve::mcpGetFileURL(deps),   serve::mcpDownloadFile(deps),
+           serve::mcpListTasks(deps),      serve::mcpAddTask(deps),
+           serve::mcpStartTask(deps),      serve::mcpHoldTask(deps),
+           serve::mcpCompleteTask(deps),   serve::mcpShowTask(deps),
+           serve::mcpEditTask(deps),       serve::mcpRemoveTask(deps),
+           serve::mcpListProjects(deps),   serve::mcpAddProject(deps),
+           serve::mcpShareProject(deps),   serve::mcpProjectMembers(deps),
+           serve::mcpProjectInvites(deps), serve::mcpSetProfile(deps),
+           serve::mcpListFiles(deps),      serve::mcpUploadFile(deps),
+           serve::mcpGetFileURL(deps),     serve::mcpDownloadFile(deps),
            serve::mcpDeleteFile(deps),
        }) {
     server.addTool(entry.tool, entry.run);

@@ -6,15 +6,17 @@ namespace cmd {
 
 const config::Config& requireSignedIn(const Deps& deps) {
   const auto& cfg = deps.config().record();
-  if (cfg.Email.empty())
+  if (cfg.Email.empty()) {
     fail("Not logged in. Run: task login");
+  }
   return cfg;
 }
 
 api::json callOrFail(const api::Client& client, const std::string& action, const api::json& data) {
   auto res = client.Call(action, data);
-  if (!res.ok())
+  if (!res.ok()) {
     fail(res.message());
+  }
   return api::printable(res.value);
 }
 

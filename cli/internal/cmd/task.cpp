@@ -30,7 +30,8 @@ json requestOrFail(const outcome::Result<json>& request) {
 }
 
 Result runList(const Deps& deps, command::Command& c, const Args&) {
-  task::ListFlags flags{c.getBool("all"), c.getString("project"), c.getBool("mine"), c.getString("tag")};
+  task::ListFlags flags{c.getBool("all"), c.getString("project"), c.getBool("mine"),
+                        c.getString("tag")};
   json data = requestOrFail(task::listTaskRequest(flags, deps.config().record().Email));
   json reply = callOrFail(deps, api::actions::kTaskList, data);
   deps.out << task::taskListText(reply, deps.today(), deps.width()) << std::flush;
@@ -45,12 +46,12 @@ Result runShow(const Deps& deps, command::Command&, const Args& args) {
 
 Result runAdd(const Deps& deps, command::Command& c, const Args& args) {
   task::AddFlags flags{args[0],
-                 c.getString("project"),
-                 c.getString("priority"),
-                 c.getString("desc"),
-                 c.getString("due"),
-                 c.getString("every"),
-                 c.getStringList("tag")};
+                       c.getString("project"),
+                       c.getString("priority"),
+                       c.getString("desc"),
+                       c.getString("due"),
+                       c.getString("every"),
+                       c.getStringList("tag")};
   json data = requestOrFail(task::addTaskRequest(flags, deps.today()));
   json reply = callOrFail(deps, api::actions::kTaskAdd, data);
   deps.out << task::createdTaskLine(api::AsMap(reply), deps.today()) << std::flush;
@@ -63,8 +64,8 @@ task::EditFlag editFlag(const command::Command& c, const std::string& name) {
 
 Result runEdit(const Deps& deps, command::Command& c, const Args& args) {
   task::EditFlags flags{editFlag(c, "title"), editFlag(c, "project"), editFlag(c, "priority"),
-                  editFlag(c, "desc"),  editFlag(c, "due"),     editFlag(c, "every"),
-                  c.changed("tag"),     c.getStringList("tag")};
+                        editFlag(c, "desc"),  editFlag(c, "due"),     editFlag(c, "every"),
+                        c.changed("tag"),     c.getStringList("tag")};
   json data = requestOrFail(task::editTaskRequest(args[0], flags, deps.today()));
   if (data.size() == 1) {
     deps.out << ui::WarnStyle.render("No changes specified.") << "\n" << std::flush;
@@ -79,8 +80,7 @@ Result runEdit(const Deps& deps, command::Command& c, const Args& args) {
 DepsRunFunc setStatus(std::string_view status) {
   const taskmodel::Status& row = *taskmodel::findStatus(status);
   return [&row](const Deps& deps, command::Command&, const Args& args) -> Result {
-    json reply =
-        callOrFail(deps, api::actions::kTaskEdit, {{"id", args[0]}, {"status", row.wire}});
+    json reply = callOrFail(deps, api::actions::kTaskEdit, {{"id", args[0]}, {"status", row.wire}});
     deps.out << task::titledLine(*row.movedStyle, row.movedLabel, reply) << std::flush;
     return std::nullopt;
   };

@@ -1,7 +1,7 @@
 #include <fmt/format.h>
 
-#include "cli/internal/cmd/cmd.h"
 #include "cli/internal/buildinfo.h"
+#include "cli/internal/cmd/cmd.h"
 #include "cli/internal/cmd/release/selfupdate.h"
 #include "cli/internal/config/config.h"
 #include "cli/internal/text/sanitize.h"

@@ -9,8 +9,9 @@ namespace {
 // The root's child of that name, added when missing. Each `execute` binds the built-ins to its
 // own streams again, so a tree may be run more than once.
 Command& child(Command& root, const std::string& use, const std::string& shortHelp) {
-  if (Command* existing = root.findChild(use.substr(0, use.find(' '))))
+  if (Command* existing = root.findChild(use.substr(0, use.find(' ')))) {
     return *existing;
+  }
   return root.addCommand(use, shortHelp);
 }
 
@@ -19,8 +20,9 @@ Command* commandAt(Command& from, const std::vector<std::string>& path) {
   Command* cmd = &from;
   for (const auto& name : path) {
     cmd = cmd->findChild(name);
-    if (!cmd)
+    if (!cmd) {
       return nullptr;
+    }
   }
   return cmd;
 }
@@ -34,8 +36,9 @@ void installHelp(Command& root, std::ostream& out) {
     Command* topic = commandAt(root, path);
     if (!topic) {
       std::string words;
-      for (const auto& word : path)
+      for (const auto& word : path) {
         words += (words.empty() ? "" : " ") + word;
+      }
       return "unknown help topic " + quote(words);
     }
     out << topic->helpText();

@@ -12,8 +12,9 @@ namespace {
 // Reading an undeclared flag is a mistake in the program, not in the user's input.
 const Flag& declaredFlag(const Command& cmd, const std::string& name) {
   for (const auto& flag : cmd.flags()) {
-    if (flag.name == name)
+    if (flag.name == name) {
       return flag;
+    }
   }
   throw std::logic_error("no flag --" + name + " on " + cmd.commandPath());
 }
@@ -45,8 +46,9 @@ Flag& Command::stringListFlag(const std::string& name, char shorthand, const std
 
 void Command::flagCompletion(const std::string& name, CompleteFunc fn) {
   Flag* flag = findFlag(name);
-  if (!flag)
+  if (!flag) {
     throw std::logic_error("no flag --" + name + " on " + commandPath());
+  }
   flag->complete = std::move(fn);
 }
 
@@ -76,26 +78,30 @@ std::string Command::commandPath() const {
 
 Command* Command::findChild(const std::string& name) const {
   for (const auto& child : children_) {
-    if (child->name() == name)
+    if (child->name() == name) {
       return child.get();
+    }
   }
   return nullptr;
 }
 
 Flag* Command::findFlag(const std::string& name) {
   for (auto& flag : flags_) {
-    if (flag.name == name)
+    if (flag.name == name) {
       return &flag;
+    }
   }
   return nullptr;
 }
 
 Flag* Command::findShorthand(char c) {
-  if (c == 0)
+  if (c == 0) {
     return nullptr;
+  }
   for (auto& flag : flags_) {
-    if (flag.shorthand == c)
+    if (flag.shorthand == c) {
       return &flag;
+    }
   }
   return nullptr;
 }
@@ -122,8 +128,9 @@ Flag helpFlag(const Command& cmd) {
 
 std::vector<const Flag*> sortedFlags(const Command& cmd, const Flag& help) {
   std::vector<const Flag*> flags{&help};
-  for (const auto& flag : cmd.flags())
+  for (const auto& flag : cmd.flags()) {
     flags.push_back(&flag);
+  }
   std::stable_sort(flags.begin(), flags.end(),
                    [](const Flag* a, const Flag* b) { return a->name < b->name; });
   return flags;
@@ -132,8 +139,9 @@ std::vector<const Flag*> sortedFlags(const Command& cmd, const Flag& help) {
 std::vector<const Command*> visibleChildren(const Command& cmd) {
   std::vector<const Command*> children;
   for (const auto& child : cmd.commands()) {
-    if (!child->hidden)
+    if (!child->hidden) {
       children.push_back(child.get());
+    }
   }
   std::stable_sort(children.begin(), children.end(),
                    [](const Command* a, const Command* b) { return a->name() < b->name(); });
@@ -143,8 +151,9 @@ std::vector<const Command*> visibleChildren(const Command& cmd) {
 std::vector<std::string> childCandidates(const Command& cmd, const std::string& prefix) {
   std::vector<std::string> candidates;
   for (const Command* child : visibleChildren(cmd)) {
-    if (child->name().starts_with(prefix))
+    if (child->name().starts_with(prefix)) {
       candidates.push_back(child->name() + "\t" + child->shortHelp);
+    }
   }
   return candidates;
 }

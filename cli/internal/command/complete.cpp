@@ -16,8 +16,9 @@ std::vector<std::string> withPrefix(const std::vector<std::string>& values,
                                     const std::string& prefix) {
   std::vector<std::string> kept;
   for (const auto& value : values) {
-    if (value.starts_with(prefix))
+    if (value.starts_with(prefix)) {
       kept.push_back(value);
+    }
   }
   return kept;
 }
@@ -25,8 +26,9 @@ std::vector<std::string> withPrefix(const std::vector<std::string>& values,
 // A flag's own candidates; without a function the shell may fall back to its default.
 Completion flagValues(Command& cmd, Flag& flag, const std::vector<std::string>& args,
                       const std::string& toComplete) {
-  if (!flag.complete)
+  if (!flag.complete) {
     return {{}, DirectiveDefault};
+  }
   return flag.complete(cmd, args, toComplete);
 }
 
@@ -35,11 +37,13 @@ Completion attachedFlagValues(Command& cmd, const std::vector<std::string>& args
                               const std::string& toComplete) {
   const size_t eq = toComplete.find('=');
   Flag* flag = cmd.findFlag(toComplete.substr(2, eq - 2));
-  if (!flag || flag->kind == FlagKind::Bool)
+  if (!flag || flag->kind == FlagKind::Bool) {
     return nothing();
+  }
   Completion completion = flagValues(cmd, *flag, args, toComplete.substr(eq + 1));
-  for (auto& candidate : completion.candidates)
+  for (auto& candidate : completion.candidates) {
     candidate.insert(0, toComplete.substr(0, eq + 1));
+  }
   return completion;
 }
 
@@ -49,13 +53,16 @@ Completion flagNames(const Command& cmd, const std::string& toComplete) {
   const Flag help = helpFlag(cmd);
   std::vector<std::string> candidates;
   for (const Flag* flag : sortedFlags(cmd, help)) {
-    if (flag->changed && flag->kind != FlagKind::StringList)
+    if (flag->changed && flag->kind != FlagKind::StringList) {
       continue;
+    }
     std::vector<std::string> forms{"--" + flag->name};
-    if (flag->shorthand)
+    if (flag->shorthand) {
       forms.push_back(std::string{'-', flag->shorthand});
-    for (const auto& form : withPrefix(forms, toComplete))
+    }
+    for (const auto& form : withPrefix(forms, toComplete)) {
       candidates.push_back(flag->usage.empty() ? form : form + "\t" + flag->usage);
+    }
   }
   return {candidates, DirectiveNoFileComp};
 }
@@ -64,14 +71,18 @@ Completion flagNames(const Command& cmd, const std::string& toComplete) {
 // (first argument only) or the command's own function.
 Completion argValues(Command& cmd, const std::vector<std::string>& args,
                      const std::string& toComplete) {
-  if (!cmd.commands().empty())
+  if (!cmd.commands().empty()) {
     return args.empty() ? Completion{childCandidates(cmd, toComplete)} : nothing();
-  if (!cmd.validArgs.empty() && args.empty())
+  }
+  if (!cmd.validArgs.empty() && args.empty()) {
     return {withPrefix(cmd.validArgs, toComplete)};
-  if (cmd.completeArgs)
+  }
+  if (cmd.completeArgs) {
     return cmd.completeArgs(cmd, args, toComplete);
-  if (!cmd.validArgs.empty())
+  }
+  if (!cmd.validArgs.empty()) {
     return nothing();
+  }
   return {{}, DirectiveDefault};
 }
 
@@ -80,29 +91,36 @@ Completion argValues(Command& cmd, const std::vector<std::string>& args,
 Completion complete(Command& root, const std::vector<std::string>& words) {
   std::vector<std::string> typed = words;
   const std::string toComplete = typed.empty() ? "" : typed.back();
-  if (!typed.empty())
+  if (!typed.empty()) {
     typed.pop_back();
+  }
 
   Route target = route(root, typed);
   Command& cmd = *target.cmd;
-  if (target.stray)
+  if (target.stray) {
     return nothing();
+  }
   ParseResult parsed = parseFlags(cmd, target.args);
-  if (parsed.needsValue)
+  if (parsed.needsValue) {
     return flagValues(cmd, *parsed.needsValue, parsed.args, toComplete);
-  if (parsed.error)
+  }
+  if (parsed.error) {
     return nothing();
+  }
   if (!parsed.terminated && toComplete.starts_with("--") &&
-      toComplete.find('=') != std::string::npos)
+      toComplete.find('=') != std::string::npos) {
     return attachedFlagValues(cmd, parsed.args, toComplete);
-  if (!parsed.terminated && toComplete.starts_with("-"))
+  }
+  if (!parsed.terminated && toComplete.starts_with("-")) {
     return flagNames(cmd, toComplete);
+  }
   return argValues(cmd, parsed.args, toComplete);
 }
 
 void writeCompletion(const Completion& completion, std::ostream& out) {
-  for (const auto& candidate : completion.candidates)
+  for (const auto& candidate : completion.candidates) {
     out << candidate << "\n";
+  }
   out << ":" << completion.directive << "\n";
 }
 

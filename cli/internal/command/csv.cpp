@@ -26,27 +26,31 @@ std::optional<std::string> readQuoted(const std::string& text, size_t& pos) {
 
 std::optional<std::vector<std::string>> splitCSV(const std::string& value) {
   std::vector<std::string> fields;
-  if (value.empty())
+  if (value.empty()) {
     return fields;
+  }
   size_t pos = 0;
   for (;;) {
     if (pos < value.size() && value[pos] == '"') {
       auto field = readQuoted(value, pos);
       // A closing quote must end the field.
-      if (!field || (pos < value.size() && value[pos] != ','))
+      if (!field || (pos < value.size() && value[pos] != ',')) {
         return std::nullopt;
+      }
       fields.push_back(std::move(*field));
     } else {
       const size_t end = std::min(value.find(',', pos), value.size());
       std::string field = value.substr(pos, end - pos);
       // A quote is only allowed around a whole field.
-      if (field.find('"') != std::string::npos)
+      if (field.find('"') != std::string::npos) {
         return std::nullopt;
+      }
       fields.push_back(std::move(field));
       pos = end;
     }
-    if (pos >= value.size())
+    if (pos >= value.size()) {
       return fields;
+    }
     ++pos;  // the comma
   }
 }

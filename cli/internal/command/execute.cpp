@@ -17,8 +17,9 @@ int reportError(const Command& cmd, const std::string& message, std::ostream& er
 // The hook set on the command or, failing that, on its nearest ancestor.
 const HookFunc* nearestHook(const Command& cmd, HookFunc Command::*hook) {
   for (const Command* at = &cmd; at; at = at->parent()) {
-    if (at->*hook)
+    if (at->*hook) {
       return &(at->*hook);
+    }
   }
   return nullptr;
 }
@@ -26,12 +27,15 @@ const HookFunc* nearestHook(const Command& cmd, HookFunc Command::*hook) {
 // Pre-run hook, handler and, after a success, post-run hook.
 int runHandler(Command& cmd, const std::vector<std::string>& args, std::ostream& err) {
   try {
-    if (const HookFunc* pre = nearestHook(cmd, &Command::persistentPreRun))
+    if (const HookFunc* pre = nearestHook(cmd, &Command::persistentPreRun)) {
       (*pre)(cmd, args);
-    if (auto error = cmd.run(cmd, args))
+    }
+    if (auto error = cmd.run(cmd, args)) {
       return reportError(cmd, *error, err);
-    if (const HookFunc* post = nearestHook(cmd, &Command::persistentPostRun))
+    }
+    if (const HookFunc* post = nearestHook(cmd, &Command::persistentPostRun)) {
       (*post)(cmd, args);
+    }
   } catch (const Exit& exit) {
     return exit.code;
   }
@@ -46,22 +50,25 @@ int execute(Command& root, const std::vector<std::string>& args, std::ostream& o
   detail::Route target = detail::route(root, args);
   Command& cmd = *target.cmd;
   // The completion scripts pass the typed words through untouched.
-  if (&cmd == &complete)
+  if (&cmd == &complete) {
     return runHandler(cmd, target.args, err);
+  }
   // Only the root refuses a stray word outright; other groups show their help.
   if (target.stray && &cmd == &root && cmd.args.kind == ArgRule::Kind::Any) {
     err << "Error: " << detail::unknownCommandMessage(cmd, *target.stray) << "\n";
     return 1;
   }
   detail::ParseResult parsed = detail::parseFlags(cmd, target.args);
-  if (parsed.error)
+  if (parsed.error) {
     return reportError(cmd, *parsed.error, err);
+  }
   if (parsed.help || !cmd.run) {
     out << cmd.helpText();
     return 0;
   }
-  if (auto error = checkArgs(cmd.args, static_cast<int>(parsed.args.size())))
+  if (auto error = checkArgs(cmd.args, static_cast<int>(parsed.args.size()))) {
     return reportError(cmd, *error, err);
+  }
   return runHandler(cmd, parsed.args, err);
 }
 

@@ -17,11 +17,13 @@ std::string trimRight(std::string text) {
 std::string alignedRows(const std::vector<std::pair<std::string, std::string>>& rows,
                         std::string_view gap) {
   size_t width = 0;
-  for (const auto& row : rows)
+  for (const auto& row : rows) {
     width = std::max(width, row.first.size());
+  }
   std::string text;
-  for (const auto& [left, right] : rows)
+  for (const auto& [left, right] : rows) {
     text += trimRight(fmt::format("{:<{}}{}{}", left, width, gap, right)) + "\n";
+  }
   return text;
 }
 
@@ -35,15 +37,17 @@ std::string flagLabel(const Flag& flag) {
 std::string flagsSection(const Command& cmd) {
   const Flag help = detail::helpFlag(cmd);
   std::vector<std::pair<std::string, std::string>> rows;
-  for (const Flag* flag : detail::sortedFlags(cmd, help))
+  for (const Flag* flag : detail::sortedFlags(cmd, help)) {
     rows.emplace_back(flagLabel(*flag), detail::flagDescription(*flag));
+  }
   return "\nFlags:\n" + alignedRows(rows, "   ");
 }
 
 std::string commandsSection(const std::vector<const Command*>& children) {
   std::vector<std::pair<std::string, std::string>> rows;
-  for (const Command* child : children)
+  for (const Command* child : children) {
     rows.emplace_back("  " + child->name(), child->shortHelp);
+  }
   return "\nAvailable Commands:\n" + alignedRows(rows, "  ");
 }
 
@@ -57,16 +61,19 @@ std::string useLine(const Command& cmd) {
 namespace detail {
 
 std::string flagValueName(const Flag& flag) {
-  if (flag.kind == FlagKind::String)
+  if (flag.kind == FlagKind::String) {
     return "string";
-  if (flag.kind == FlagKind::StringList)
+  }
+  if (flag.kind == FlagKind::StringList) {
     return "strings";
+  }
   return "";
 }
 
 std::string flagDescription(const Flag& flag) {
-  if (flag.kind == FlagKind::String && !flag.defaultValue.empty())
+  if (flag.kind == FlagKind::String && !flag.defaultValue.empty()) {
     return fmt::format("{} (default {})", flag.usage, quote(flag.defaultValue));
+  }
   return flag.usage;
 }
 
@@ -75,14 +82,17 @@ std::string flagDescription(const Flag& flag) {
 std::string Command::usageText() const {
   const auto children = detail::visibleChildren(*this);
   std::string text = "Usage:\n";
-  if (run || children.empty())
+  if (run || children.empty()) {
     text += "  " + useLine(*this) + "\n";
-  if (!children.empty())
+  }
+  if (!children.empty()) {
     text += "  " + commandPath() + " [command]\n" + commandsSection(children);
+  }
   text += flagsSection(*this);
-  if (!children.empty())
+  if (!children.empty()) {
     text += fmt::format("\nUse \"{} [command] --help\" for more information about a command.\n",
                         commandPath());
+  }
   return text;
 }
 

@@ -12,13 +12,15 @@ class FlagSet {
   explicit FlagSet(Command& cmd) : cmd_(cmd), help_(helpFlag(cmd)) {}
 
   Flag* byName(const std::string& name) {
-    if (Flag* flag = cmd_.findFlag(name))
+    if (Flag* flag = cmd_.findFlag(name)) {
       return flag;
+    }
     return name == help_.name ? &help_ : nullptr;
   }
   Flag* byShorthand(char c) {
-    if (Flag* flag = cmd_.findShorthand(c))
+    if (Flag* flag = cmd_.findShorthand(c)) {
       return flag;
+    }
     return c != 0 && c == help_.shorthand ? &help_ : nullptr;
   }
   bool helpRequested() const { return help_.value == "true"; }
@@ -39,8 +41,9 @@ struct ShortFlag {
 ShortFlag readShort(FlagSet& flags, const std::string& shorts) {
   ShortFlag s;
   s.flag = flags.byShorthand(shorts[0]);
-  if (!s.flag)
+  if (!s.flag) {
     return s;
+  }
   if (shorts.size() >= 2 && shorts[1] == '=') {
     s.value = shorts.substr(2);
   } else if (s.flag->kind == FlagKind::Bool) {
@@ -58,12 +61,14 @@ bool isFlagWord(const std::string& arg) {
 
 std::optional<bool> parseBool(const std::string& text) {
   for (const char* yes : {"1", "t", "T", "TRUE", "true", "True"}) {
-    if (text == yes)
+    if (text == yes) {
       return true;
+    }
   }
   for (const char* no : {"0", "f", "F", "FALSE", "false", "False"}) {
-    if (text == no)
+    if (text == no) {
       return false;
+    }
   }
   return std::nullopt;
 }
@@ -81,15 +86,17 @@ std::optional<std::string> setValue(Flag& flag, const std::string& value) {
       break;
     case FlagKind::Bool: {
       auto on = parseBool(value);
-      if (!on)
+      if (!on) {
         return invalidArgument(flag, value, "not a boolean");
+      }
       flag.value = *on ? "true" : "false";
       break;
     }
     case FlagKind::StringList: {
       auto items = splitCSV(value);
-      if (!items)
+      if (!items) {
         return invalidArgument(flag, value, "not valid comma-separated values");
+      }
       flag.values.insert(flag.values.end(), items->begin(), items->end());
       break;
     }
@@ -110,12 +117,13 @@ class Parser {
         result_.args.insert(result_.args.end(), args_.begin() + pos_, args_.end());
         break;
       }
-      if (arg.starts_with("--"))
+      if (arg.starts_with("--")) {
         parseLong(arg.substr(2));
-      else if (isFlagWord(arg))
+      } else if (isFlagWord(arg)) {
         parseShorts(arg.substr(1));
-      else
+      } else {
         result_.args.push_back(arg);
+      }
     }
     result_.help = flags_.helpRequested();
     return result_;
@@ -125,47 +133,54 @@ class Parser {
   void parseLong(const std::string& body) {
     const size_t eq = body.find('=');
     const std::string name = body.substr(0, eq);
-    if (name.empty() || name[0] == '-')
+    if (name.empty() || name[0] == '-') {
       return fail("bad flag syntax: --" + body);
+    }
     Flag* flag = flags_.byName(name);
-    if (!flag)
+    if (!flag) {
       return fail("unknown flag: --" + name);
+    }
     std::string value;
-    if (eq != std::string::npos)
+    if (eq != std::string::npos) {
       value = body.substr(eq + 1);
-    else if (flag->kind == FlagKind::Bool)
+    } else if (flag->kind == FlagKind::Bool) {
       value = "true";
-    else if (!nextWord(value))
+    } else if (!nextWord(value)) {
       return fail("flag needs an argument: --" + name, flag);
+    }
     set(*flag, value);
   }
 
   void parseShorts(std::string shorts) {
     while (!shorts.empty() && !result_.error) {
       ShortFlag s = readShort(flags_, shorts);
-      if (!s.flag)
+      if (!s.flag) {
         return fail(fmt::format("unknown shorthand flag: {} in -{}", quoteChar(shorts[0]), shorts));
+      }
       std::string value;
-      if (s.value)
+      if (s.value) {
         value = *s.value;
-      else if (!nextWord(value))
+      } else if (!nextWord(value)) {
         return fail(fmt::format("flag needs an argument: {} in -{}", quoteChar(shorts[0]), shorts),
                     s.flag);
+      }
       set(*s.flag, value);
       shorts = s.rest;
     }
   }
 
   bool nextWord(std::string& word) {
-    if (pos_ >= args_.size())
+    if (pos_ >= args_.size()) {
       return false;
+    }
     word = args_[pos_++];
     return true;
   }
 
   void set(Flag& flag, const std::string& value) {
-    if (auto error = setValue(flag, value))
+    if (auto error = setValue(flag, value)) {
       fail(*error);
+    }
   }
 
   void fail(std::string message, Flag* needsValue = nullptr) {
@@ -188,19 +203,23 @@ ParseResult parseFlags(Command& cmd, const std::vector<std::string>& args) {
 bool takesNextArg(Command& cmd, const std::string& arg) {
   FlagSet flags(cmd);
   if (arg.starts_with("--")) {
-    if (arg.find('=') != std::string::npos)
+    if (arg.find('=') != std::string::npos) {
       return false;
+    }
     const Flag* flag = flags.byName(arg.substr(2));
     return flag && flag->kind != FlagKind::Bool;
   }
-  if (!isFlagWord(arg))
+  if (!isFlagWord(arg)) {
     return false;
+  }
   for (std::string shorts = arg.substr(1); !shorts.empty();) {
     ShortFlag s = readShort(flags, shorts);
-    if (!s.flag)
+    if (!s.flag) {
       return false;
-    if (!s.value)
+    }
+    if (!s.value) {
       return true;
+    }
     shorts = s.rest;
   }
   return false;

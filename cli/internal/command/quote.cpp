@@ -29,11 +29,13 @@ std::string escaped(char c, char quoteMark) {
     default:
       break;
   }
-  if (c == quoteMark)
+  if (c == quoteMark) {
     return std::string{'\\', c};
+  }
   const auto byte = static_cast<unsigned char>(c);
-  if (byte < 0x20 || byte == 0x7f)
+  if (byte < 0x20 || byte == 0x7f) {
     return fmt::format("\\x{:02x}", byte);
+  }
   return std::string(1, c);
 }
 
@@ -41,8 +43,9 @@ std::string escaped(char c, char quoteMark) {
 
 std::string quote(std::string_view text) {
   std::string quoted = "\"";
-  for (char c : text)
+  for (char c : text) {
     quoted += escaped(c, '"');
+  }
   return quoted + "\"";
 }
 

@@ -8,16 +8,19 @@ Route route(Command& root, const std::vector<std::string>& args) {
   size_t pos = 0;
   for (; pos < args.size(); ++pos) {
     const std::string& arg = args[pos];
-    if (arg == "--")
+    if (arg == "--") {
       break;
+    }
     if (arg.size() > 1 && arg[0] == '-') {
       route.args.push_back(arg);
-      if (takesNextArg(*route.cmd, arg) && pos + 1 < args.size())
+      if (takesNextArg(*route.cmd, arg) && pos + 1 < args.size()) {
         route.args.push_back(args[++pos]);
+      }
       continue;
     }
-    if (route.cmd->commands().empty())
+    if (route.cmd->commands().empty()) {
       break;
+    }
     Command* child = route.cmd->findChild(arg);
     if (!child) {
       route.stray = arg;

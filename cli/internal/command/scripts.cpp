@@ -244,8 +244,9 @@ complete -c @PROG@ -f -a '(@FUNC@)'
 // than letters, digits and '_' made '_'.
 std::string functionName(const std::string& prefix, const std::string& program) {
   std::string name = prefix;
-  for (char c : program)
+  for (char c : program) {
     name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  }
   return name;
 }
 
@@ -256,8 +257,9 @@ std::string filled(std::string_view script, const std::string& program,
        {std::pair<std::string_view, const std::string&>{"@PROG@", program},
         std::pair<std::string_view, const std::string&>{"@FUNC@", function}}) {
     for (size_t at = text.find(placeholder); at != std::string::npos;
-         at = text.find(placeholder, at + value.size()))
+         at = text.find(placeholder, at + value.size())) {
       text.replace(at, placeholder.size(), value);
+    }
   }
   return text;
 }
@@ -266,12 +268,15 @@ std::string filled(std::string_view script, const std::string& program,
 
 std::optional<std::string> completionScript(const Command& root, const std::string& shell) {
   const std::string program = root.name();
-  if (shell == "bash")
+  if (shell == "bash") {
     return filled(kBash, program, functionName("__", program) + "_complete");
-  if (shell == "zsh")
+  }
+  if (shell == "zsh") {
     return filled(kZsh, program, functionName("_", program));
-  if (shell == "fish")
+  }
+  if (shell == "fish") {
     return filled(kFish, program, functionName("__", program) + "_complete");
+  }
   return std::nullopt;
 }
 

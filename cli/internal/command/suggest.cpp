@@ -21,8 +21,9 @@ std::string lower(std::string text) {
 // Edits (insertions, deletions, substitutions) that turn one word into the other.
 size_t editDistance(const std::string& a, const std::string& b) {
   std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j)
+  for (size_t j = 0; j <= b.size(); ++j) {
     row[j] = j;
+  }
   for (size_t i = 1; i <= a.size(); ++i) {
     size_t diagonal = row[0];
     row[0] = i;
@@ -42,8 +43,9 @@ std::vector<std::string> suggestionsFor(const Command& cmd, const std::string& t
   std::vector<std::string> names;
   for (const Command* child : visibleChildren(cmd)) {
     const std::string name = lower(child->name());
-    if (name.starts_with(word) || editDistance(word, name) <= kMaxDistance)
+    if (name.starts_with(word) || editDistance(word, name) <= kMaxDistance) {
       names.push_back(child->name());
+    }
   }
   return names;
 }
@@ -53,8 +55,9 @@ std::string unknownCommandMessage(const Command& cmd, const std::string& typed) 
       fmt::format("unknown command {} for {}", quote(typed), quote(cmd.commandPath()));
   if (auto names = suggestionsFor(cmd, typed); !names.empty()) {
     message += "\n\nDid you mean this?\n";
-    for (const auto& name : names)
+    for (const auto& name : names) {
       message += "\t" + name + "\n";
+    }
   }
   return message + fmt::format("\nRun '{} --help' for usage.", cmd.commandPath());
 }

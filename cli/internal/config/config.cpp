@@ -176,8 +176,8 @@ Store& fileStore() {
   return store;
 }
 
-outcome::Error SetCredentials(const std::string& email, const std::string& apiKey, const std::string& handle,
-                     Store& store) {
+outcome::Error SetCredentials(const std::string& email, const std::string& apiKey,
+                              const std::string& handle, Store& store) {
   Config& c = store.record();
   c.Email = email;
   c.APIKey = apiKey;

@@ -57,8 +57,8 @@ class Store {
 Store& fileStore();
 
 // The operations on the shared record; each changes it, then saves it to `store`.
-outcome::Error SetCredentials(const std::string& email, const std::string& apiKey, const std::string& handle,
-                     Store& store);
+outcome::Error SetCredentials(const std::string& email, const std::string& apiKey,
+                              const std::string& handle, Store& store);
 outcome::Error SetHandle(const std::string& handle, Store& store);
 outcome::Error ClearCredentials(Store& store);
 // Stamps the check with `checkedAt` (Unix seconds).

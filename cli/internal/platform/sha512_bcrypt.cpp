@@ -19,12 +19,15 @@ std::optional<Sha512Digest> sha512(std::string_view data) {
       BCRYPT_SUCCESS(BCryptHashData(hash, reinterpret_cast<PUCHAR>(const_cast<char*>(data.data())),
                                     static_cast<ULONG>(data.size()), 0)) &&
       BCRYPT_SUCCESS(BCryptFinishHash(hash, out.data(), static_cast<ULONG>(out.size()), 0));
-  if (hash != nullptr)
+  if (hash != nullptr) {
     BCryptDestroyHash(hash);
-  if (algorithm != nullptr)
+  }
+  if (algorithm != nullptr) {
     BCryptCloseAlgorithmProvider(algorithm, 0);
-  if (!ok)
+  }
+  if (!ok) {
     return std::nullopt;
+  }
   return out;
 }
 

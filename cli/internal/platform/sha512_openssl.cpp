@@ -33,8 +33,9 @@ std::optional<Sha512Digest> sha512(std::string_view data) {
   unsigned size = 0;
   if (!evp.loaded ||
       evp.digest(data.data(), data.size(), out.data(), &size, evp.sha512(), nullptr) != 1 ||
-      size != out.size())
+      size != out.size()) {
     return std::nullopt;
+  }
   return out;
 }
 

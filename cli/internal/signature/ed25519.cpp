@@ -26,34 +26,40 @@ void carry(Field& f) {
   for (int i = 0; i < 16; ++i) {
     const int64_t c = f[i] >> 16;
     f[i] -= c * 65536;
-    if (i < 15)
+    if (i < 15) {
       f[i + 1] += c;
-    else
+    } else {
       f[0] += 38 * c;
+    }
   }
 }
 
 Field add(const Field& a, const Field& b) {
   Field r;
-  for (int i = 0; i < 16; ++i)
+  for (int i = 0; i < 16; ++i) {
     r[i] = a[i] + b[i];
+  }
   return r;
 }
 
 Field sub(const Field& a, const Field& b) {
   Field r;
-  for (int i = 0; i < 16; ++i)
+  for (int i = 0; i < 16; ++i) {
     r[i] = a[i] - b[i];
+  }
   return r;
 }
 
 Field mul(const Field& a, const Field& b) {
   std::array<int64_t, 31> t{};
-  for (int i = 0; i < 16; ++i)
-    for (int j = 0; j < 16; ++j)
+  for (int i = 0; i < 16; ++i) {
+    for (int j = 0; j < 16; ++j) {
       t[i + j] += a[i] * b[j];
-  for (int i = 0; i < 15; ++i)
+    }
+  }
+  for (int i = 0; i < 15; ++i) {
     t[i] += 38 * t[i + 16];
+  }
   Field r;
   std::copy_n(t.begin(), 16, r.begin());
   carry(r);
@@ -71,8 +77,9 @@ Field power(const Field& a, int topBit, std::initializer_list<int> zeroBits) {
   Field c = a;
   for (int bit = topBit - 1; bit >= 0; --bit) {
     c = square(c);
-    if (std::find(zeroBits.begin(), zeroBits.end(), bit) == zeroBits.end())
+    if (std::find(zeroBits.begin(), zeroBits.end(), bit) == zeroBits.end()) {
       c = mul(c, a);
+    }
   }
   return c;
 }
@@ -99,8 +106,9 @@ std::array<uint8_t, 32> pack(const Field& a) {
     m[15] = t[15] - 0x7fff - ((m[14] >> 16) & 1);
     const bool borrow = (m[15] >> 16) & 1;
     m[14] &= 0xffff;
-    if (!borrow)
+    if (!borrow) {
       t = m;
+    }
   }
   std::array<uint8_t, 32> out;
   for (int i = 0; i < 16; ++i) {
@@ -112,8 +120,9 @@ std::array<uint8_t, 32> pack(const Field& a) {
 
 Field unpack(const uint8_t* bytes) {
   Field f;
-  for (int i = 0; i < 16; ++i)
+  for (int i = 0; i < 16; ++i) {
     f[i] = bytes[2 * i] + (int64_t{bytes[2 * i + 1]} << 8);
+  }
   f[15] &= 0x7fff;
   return f;
 }
@@ -173,8 +182,9 @@ Point multiply(const Point& p, const std::array<uint8_t, 32>& scalar) {
   Point r{Field{}, small(1), small(1), Field{}};
   for (int bit = 255; bit >= 0; --bit) {
     r = add(r, r);
-    if ((scalar[bit / 8] >> (bit % 8)) & 1)
+    if ((scalar[bit / 8] >> (bit % 8)) & 1) {
       r = add(r, p);
+    }
   }
   return r;
 }
@@ -192,8 +202,9 @@ bool decode(const uint8_t* bytes, Point& p) {
   p.z = small(1);
   std::array<uint8_t, 32> canonical(pack(p.y));
   canonical[31] |= bytes[31] & 0x80;
-  if (!std::equal(canonical.begin(), canonical.end(), bytes))
+  if (!std::equal(canonical.begin(), canonical.end(), bytes)) {
     return false;
+  }
   // x^2 = (y^2 - 1) / (d y^2 + 1): x = u v^3 (u v^7)^((p-5)/8), times sqrt(-1) when needed.
   const Field y2 = square(p.y);
   const Field u = sub(y2, p.z);
@@ -201,15 +212,19 @@ bool decode(const uint8_t* bytes, Point& p) {
   const Field v3 = mul(square(v), v);
   const Field v7 = mul(square(v3), v);
   Field x = mul(mul(u, v3), power(mul(u, v7), 251, {1}));
-  if (!equal(mul(square(x), v), u))
+  if (!equal(mul(square(x), v), u)) {
     x = mul(x, constants().sqrtMinusOne);
-  if (!equal(mul(square(x), v), u))
+  }
+  if (!equal(mul(square(x), v), u)) {
     return false;
+  }
   const int sign = bytes[31] >> 7;
-  if (sign == 1 && equal(x, Field{}))
+  if (sign == 1 && equal(x, Field{})) {
     return false;
-  if (parity(x) != sign)
+  }
+  if (parity(x) != sign) {
     x = sub(Field{}, x);
+  }
   p.x = x;
   p.t = mul(x, p.y);
   return true;
@@ -234,9 +249,11 @@ using Scalar = std::array<uint64_t, 8>;
 constexpr Scalar kOrder = {0x5cf5d3ed, 0x5812631a, 0xa2f79cd6, 0x14def9de, 0, 0, 0, 0x10000000};
 
 bool lessThan(const Scalar& a, const Scalar& b) {
-  for (int i = 7; i >= 0; --i)
-    if (a[i] != b[i])
+  for (int i = 7; i >= 0; --i) {
+    if (a[i] != b[i]) {
       return a[i] < b[i];
+    }
+  }
   return false;
 }
 
@@ -251,15 +268,17 @@ void subtract(Scalar& a, const Scalar& b) {
 
 Scalar scalarOf(const uint8_t* bytes) {
   Scalar s{};
-  for (int i = 0; i < 32; ++i)
+  for (int i = 0; i < 32; ++i) {
     s[i / 4] |= uint64_t{bytes[i]} << (8 * (i % 4));
+  }
   return s;
 }
 
 std::array<uint8_t, 32> bytesOf(const Scalar& s) {
   std::array<uint8_t, 32> out;
-  for (int i = 0; i < 32; ++i)
+  for (int i = 0; i < 32; ++i) {
     out[i] = static_cast<uint8_t>(s[i / 4] >> (8 * (i % 4)));
+  }
   return out;
 }
 
@@ -273,8 +292,9 @@ Scalar reduce(const uint8_t* bytes, size_t size) {
       r[i] = ((r[i] << 1) | carried) & 0xffffffff;
       carried = next;
     }
-    if (!lessThan(r, kOrder))
+    if (!lessThan(r, kOrder)) {
       subtract(r, kOrder);
+    }
   }
   return r;
 }
@@ -282,17 +302,20 @@ Scalar reduce(const uint8_t* bytes, size_t size) {
 }  // namespace
 
 bool verifyEd25519(const PublicKey& key, std::string_view message, const Signature& sig) {
-  if (!lessThan(scalarOf(sig.data() + 32), kOrder))
+  if (!lessThan(scalarOf(sig.data() + 32), kOrder)) {
     return false;
+  }
   Point a;
-  if (!decode(key.data(), a))
+  if (!decode(key.data(), a)) {
     return false;
+  }
   std::string hashed(reinterpret_cast<const char*>(sig.data()), 32);
   hashed.append(reinterpret_cast<const char*>(key.data()), key.size());
   hashed.append(message);
   const auto digest = platform::sha512(hashed);
-  if (!digest)
+  if (!digest) {
     return false;
+  }
   const Scalar h = reduce(digest->data(), digest->size());
   std::array<uint8_t, 32> s;
   std::copy_n(sig.begin() + 32, 32, s.begin());

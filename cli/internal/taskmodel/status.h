@@ -34,8 +34,8 @@ struct Status {
 
 inline constexpr std::array<Status, 4> kStatuses{{
     {kPending, 0, "Pending", "[ ]", nullptr, kInProgress, "enter: start", "Reset:", &ui::DimStyle},
-    {kInProgress, 1, "In Progress", "[~]", &ui::WarnStyle, kOnHold, "enter: on hold", "Started:",
-     &ui::WarnStyle},
+    {kInProgress, 1, "In Progress", "[~]", &ui::WarnStyle, kOnHold, "enter: on hold",
+     "Started:", &ui::WarnStyle},
     {kOnHold, 2, "On Hold", "[=]", nullptr, kDone, "enter: done", "On hold:", &ui::InfoStyle},
     {kDone, -1, "", "[x]", &ui::SuccessStyle, "", "", "", nullptr},
 }};

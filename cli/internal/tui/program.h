@@ -20,13 +20,14 @@
 namespace tui {
 
 template <class M>
-concept Model = requires(M& model, const M& shown, const typename M::Msg& msg) {
-  { model.Init() } -> std::same_as<Cmd<typename M::Msg>>;
-  { model.Update(msg) } -> std::same_as<Cmd<typename M::Msg>>;
-  { shown.View() } -> std::convertible_to<std::string>;
-}
-&&std::constructible_from<typename M::Msg, KeyMsg>&& std::constructible_from<
-    typename M::Msg, WindowSizeMsg>&& std::copy_constructible<typename M::Msg>;
+concept Model =
+    requires(M& model, const M& shown, const typename M::Msg& msg) {
+      { model.Init() } -> std::same_as<Cmd<typename M::Msg>>;
+      { model.Update(msg) } -> std::same_as<Cmd<typename M::Msg>>;
+      { shown.View() } -> std::convertible_to<std::string>;
+    } && std::constructible_from<typename M::Msg, KeyMsg> &&
+    std::constructible_from<typename M::Msg, WindowSizeMsg> &&
+    std::copy_constructible<typename M::Msg>;
 
 // The terminal the program runs on: standard input and output unless told otherwise.
 struct ProgramOptions {

@@ -50,18 +50,24 @@ std::string Style::sgr() const {
     }
     params += param;
   };
-  if (bold_)
+  if (bold_) {
     add("1");
-  if (faint_)
+  }
+  if (faint_) {
     add("2");
-  if (reverse_)
+  }
+  if (reverse_) {
     add("7");
-  if (strike_)
+  }
+  if (strike_) {
     add("9");
-  if (fg_ >= 0)
+  }
+  if (fg_ >= 0) {
     add(fmt::format("38;5;{}", fg_));
-  if (bg_ >= 0)
+  }
+  if (bg_ >= 0) {
     add(fmt::format("48;5;{}", bg_));
+  }
   return params;
 }
 
@@ -153,14 +159,18 @@ void Success(std::string_view message) {
 }
 
 std::string StatusIcon(std::string_view status) {
-  if (status == "pending")
+  if (status == "pending") {
     return "○";
-  if (status == "in_progress")
+  }
+  if (status == "in_progress") {
     return WarnStyle.render("◐");
-  if (status == "on_hold")
+  }
+  if (status == "on_hold") {
     return InfoStyle.render("⏸");
-  if (status == "done")
+  }
+  if (status == "done") {
     return SuccessStyle.render("✓");
+  }
   return "?";
 }
 

@@ -13,8 +13,9 @@ namespace cmd::account {
 
 std::string normalizeHandle(std::string_view typed) {
   std::string handle = text::lowerUnicode(text::trimSpace(typed));
-  if (!handle.empty() && handle.front() == '@')
+  if (!handle.empty() && handle.front() == '@') {
     handle.erase(0, 1);
+  }
   return handle;
 }
 

@@ -51,9 +51,9 @@ net::BodySource fileSource(platform::InputFile& file, const std::string& path, i
 }
 
 // Sends the file's bytes to the ticket's URL.
-outcome::Error putFile(const net::Transport& storage, const std::string& url, const std::string& contentType,
-              platform::InputFile& file, const std::string& path, int64_t size,
-              const TransferWatch& watch) {
+outcome::Error putFile(const net::Transport& storage, const std::string& url,
+                       const std::string& contentType, platform::InputFile& file,
+                       const std::string& path, int64_t size, const TransferWatch& watch) {
   platform::FsError readError;
   net::Request req;
   req.method = "PUT";
@@ -160,8 +160,8 @@ std::string formatBytes(int64_t n) {
 }
 
 outcome::Result<int64_t> downloadFile(const net::Transport& storage, const std::string& url,
-                      const std::string& target, unsigned mode, const DownloadLimits& limits,
-                      const TransferWatch& watch) {
+                                      const std::string& target, unsigned mode,
+                                      const DownloadLimits& limits, const TransferWatch& watch) {
   outcome::Result<int64_t> result;
   // The target is created only once the storage has answered 200, so a refused or unreachable
   // URL is reported as such whatever the target is.

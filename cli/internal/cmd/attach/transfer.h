@@ -63,8 +63,9 @@ struct DownloadLimits {
 // replaced only once the whole body has arrived; on any failure, a cancellation included, it
 // is left as it was.
 outcome::Result<int64_t> downloadFile(const net::Transport& storage, const std::string& url,
-                      const std::string& target, unsigned mode, const DownloadLimits& limits = {},
-                      const TransferWatch& watch = {});
+                                      const std::string& target, unsigned mode,
+                                      const DownloadLimits& limits = {},
+                                      const TransferWatch& watch = {});
 
 // The text after the last slash or backslash of a name (the whole text when it has neither).
 std::string lastPathElement(const std::string& name);

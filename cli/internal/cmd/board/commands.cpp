@@ -119,8 +119,8 @@ BoardCmd checkForBoardUpdate(const Deps& deps) {
     if (!latest) {
       return updateCheckMsg{};
     }
-    return updateCheckMsg{
-        boardUpdateNotice(std::string(buildinfo::Version()), *latest, [&deps] { return release::selfUpdate(deps); })};
+    return updateCheckMsg{boardUpdateNotice(std::string(buildinfo::Version()), *latest,
+                                            [&deps] { return release::selfUpdate(deps); })};
   });
 }
 
@@ -150,8 +150,10 @@ BoardCmd startTask(const api::Client& client, const std::string& id) {
   return perform([client, id]() -> BoardMsg {
     api::Result result =
         client.Call(api::actions::kTaskEdit, {{"id", id}, {"status", taskmodel::kInProgress}});
-    return result.ok() ? succeeded(fmt::format("{} {}", taskmodel::findStatus(taskmodel::kInProgress)->movedLabel,
-                                               replyTitle(result))) : failed(result);
+    return result.ok() ? succeeded(fmt::format(
+                             "{} {}", taskmodel::findStatus(taskmodel::kInProgress)->movedLabel,
+                             replyTitle(result)))
+                       : failed(result);
   });
 }
 

@@ -86,7 +86,8 @@ std::string boardModel::detailFieldValue(const DetailField& field) const {
                          : dates::formatDueDate(value, deps->today());
   }
   if (key == "tags") {
-    return taskmodel::orDash(fmt::format("{}", fmt::join(taskmodel::tagsOf(shown), ", ")), ui::DimStyle);
+    return taskmodel::orDash(fmt::format("{}", fmt::join(taskmodel::tagsOf(shown), ", ")),
+                             ui::DimStyle);
   }
   if (key == "description") {
     return value.empty() ? taskmodel::orDash(value, ui::DimStyle) : descriptionPreview(value);

@@ -159,8 +159,8 @@ BoardCmd boardModel::chooseListRow(const tui::KeyMsg&) {
 std::string boardModel::viewCalendarPicker() const {
   const dates::Date cursor{picker.calYear, picker.calMonth, picker.calDay};
   return "\n" + renderCalendar(cursor, deps->today()) + "\n  " +
-         ui::BoldStyle.render("Selected: ") + ui::InfoStyle.render(dates::isoDate(cursor)) + "\n\n" +
-         helpLine(kCalendarKeys) + "\n";
+         ui::BoldStyle.render("Selected: ") + ui::InfoStyle.render(dates::isoDate(cursor)) +
+         "\n\n" + helpLine(kCalendarKeys) + "\n";
 }
 
 std::string boardModel::viewRecurrencePicker() const {

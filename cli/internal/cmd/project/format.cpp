@@ -48,8 +48,9 @@ std::string formatCreatedProject(const nlohmann::json& reply) {
 
 std::string formatProjectList(const nlohmann::json& reply, int width) {
   auto projects = api::AsSlice(reply);
-  if (projects.empty())
+  if (projects.empty()) {
     return ui::DimStyle.render("No projects found.") + "\n";
+  }
   Rows rows;
   for (const auto& p : projects) {
     std::string alias = api::str(p, "alias");
@@ -83,31 +84,37 @@ std::string formatMembers(const nlohmann::json& reply, int width) {
   const auto listing = api::AsMap(reply);
   std::string out;
   Rows members;
-  for (const auto& m : listField(listing, "members"))
+  for (const auto& m : listField(listing, "members")) {
     members.push_back({api::str(m, "email"), roleCell(api::str(m, "role"), ui::Style()),
                        ui::DimStyle.render(datePart(m, "joined_at"))});
-  if (!members.empty())
+  }
+  if (!members.empty()) {
     out += ui::BoldStyle.render("Members") + "\n" +
            ui::RenderTable({"Email", "Role", "Joined"}, members, {}, width);
+  }
   Rows invites;
-  for (const auto& i : listField(listing, "invites"))
+  for (const auto& i : listField(listing, "invites")) {
     invites.push_back({api::str(i, "email"), api::str(i, "invited_by"),
                        ui::DimStyle.render(datePart(i, "created_at"))});
-  if (!invites.empty())
+  }
+  if (!invites.empty()) {
     out += "\n" + ui::BoldStyle.render("Pending Invites") + "\n" +
            ui::RenderTable({"Email", "Invited By", "Date"}, invites, {}, width);
+  }
   return out;
 }
 
 std::string formatInvitations(const nlohmann::json& reply, int width) {
   auto invitations = api::AsSlice(reply);
-  if (invitations.empty())
+  if (invitations.empty()) {
     return ui::DimStyle.render("No pending invitations.") + "\n";
+  }
   Rows rows;
-  for (const auto& i : invitations)
+  for (const auto& i : invitations) {
     rows.push_back({ui::BoldStyle.render(api::str(i, "project_name")),
                     ui::InfoStyle.render(api::str(i, "project_id")), api::str(i, "invited_by"),
                     ui::DimStyle.render(datePart(i, "created_at"))});
+  }
   return ui::BoldStyle.render("Pending Invitations") + "\n" +
          ui::RenderTable({"Project", "ID", "Invited By", "Date"}, rows, {}, width) + "\n" +
          ui::DimStyle.render(

@@ -100,12 +100,14 @@ net::Response getURL(const net::Transport& transport, std::string url,
 bool signatureHolds(const net::Transport& transport, const std::string& manifest,
                     std::chrono::steady_clock::time_point deadline) {
   const std::string_view key = buildinfo::releaseKey();
-  if (key.empty())
+  if (key.empty()) {
     return true;
+  }
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
       deadline - std::chrono::steady_clock::now());
-  if (left.count() <= 0)
+  if (left.count() <= 0) {
     return false;
+  }
   net::Response sig = getURL(transport, signatureURL(buildinfo::manifestURL()), left);
   return sig.failure == net::Failure::None && manifestSignedBy(key, manifest, sig.body);
 }

@@ -37,7 +37,8 @@ std::optional<std::string> latestRelease(const Deps& deps) {
 void checkForUpdates(const Deps& deps) {
   auto latest = latestRelease(deps);
   pendingNotice.clear();
-  if (latest && !latest->empty() && versions::compareVersions(*latest, std::string(buildinfo::Version())) == 1) {
+  if (latest && !latest->empty() &&
+      versions::compareVersions(*latest, std::string(buildinfo::Version())) == 1) {
     pendingNotice = ui::WarnStyle.render(
         fmt::format("\nUpdate available: {} → {} — run \"task update\" to upgrade",
                     buildinfo::Version(), text::sanitizeLine(*latest)));

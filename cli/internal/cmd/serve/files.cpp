@@ -62,8 +62,9 @@ attach::TransferWatch callWatch(const mcp::CallContext& call, const std::string&
       return;
     }
     if (total > 0) {
-      call.progress(static_cast<double>(done), static_cast<double>(total),
-                    fmt::format("{} {} of {}", verb, attach::formatBytes(done), attach::formatBytes(total)));
+      call.progress(
+          static_cast<double>(done), static_cast<double>(total),
+          fmt::format("{} {} of {}", verb, attach::formatBytes(done), attach::formatBytes(total)));
     } else {
       call.progress(static_cast<double>(done), std::nullopt,
                     fmt::format("{} {}", verb, attach::formatBytes(done)));
@@ -108,8 +109,8 @@ std::string listFilesText(const std::vector<json>& files) {
 
 std::string downloadTarget(const std::string& tempDir, const std::string& taskId,
                            const std::string& filename) {
-  std::string name = platform::localFileName(
-      fmt::format("task-{}-{}", attach::lastPathElement(taskId), attach::lastPathElement(filename)));
+  std::string name = platform::localFileName(fmt::format(
+      "task-{}-{}", attach::lastPathElement(taskId), attach::lastPathElement(filename)));
   return platform::utf8FromPath(platform::pathFromUtf8(tempDir) / platform::pathFromUtf8(name));
 }
 
@@ -132,8 +133,9 @@ MCPTool mcpUploadFile(const Deps& deps) {
         const std::string& taskId = required[0];
         const std::string& path = required[1];
         // Standard output carries protocol messages only: the upload's lines go to stderr.
-        if (auto error = attach::attachUpload(deps.newClient(), *deps.transport(), taskId, path, deps.err,
-                                      requestedUploads(), callWatch(call, "Uploaded"))) {
+        if (auto error =
+                attach::attachUpload(deps.newClient(), *deps.transport(), taskId, path, deps.err,
+                                     requestedUploads(), callWatch(call, "Uploaded"))) {
           return mcp::errorResult(*error);
         }
         return mcp::textResult(fmt::format("Uploaded {} to task {}", path, taskId));

@@ -77,10 +77,9 @@ MCPTool statusTool(const Deps& deps, const std::string& name, const std::string&
                    std::string_view status) {
   const taskmodel::Status& row = *taskmodel::findStatus(status);
   return idTool(name, description, [&deps, &row](const std::string& id) {
-    return callAction(deps, api::actions::kTaskEdit, {{"id", id}, {"status", row.wire}},
-                      [&row](const json& reply) {
-                        return fmt::format("{} {}", row.movedLabel, titleOf(reply));
-                      });
+    return callAction(
+        deps, api::actions::kTaskEdit, {{"id", id}, {"status", row.wire}},
+        [&row](const json& reply) { return fmt::format("{} {}", row.movedLabel, titleOf(reply)); });
   });
 }
 
@@ -201,8 +200,7 @@ MCPTool mcpAddTask(const Deps& deps) {
 }
 
 MCPTool mcpStartTask(const Deps& deps) {
-  return statusTool(deps, "start_task", "Mark a task as in progress",
-                    taskmodel::kInProgress);
+  return statusTool(deps, "start_task", "Mark a task as in progress", taskmodel::kInProgress);
 }
 
 MCPTool mcpHoldTask(const Deps& deps) {

@@ -74,7 +74,6 @@ MCPTool checkedCall(mcp::Tool tool, CheckedCall run, const std::string& missingM
 mcp::CallResult callAction(const Deps& deps, const std::string& action, const json& data,
                            const std::function<std::string(const json&)>& format);
 
-
 // One line per record, joined by line feeds; `none` when there is no record.
 std::string linesOr(const std::vector<json>& records, const std::string& none,
                     const std::function<std::string(const json&)>& line);

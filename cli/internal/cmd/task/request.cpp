@@ -46,7 +46,8 @@ outcome::Result<json> addTaskRequest(const AddFlags& flags, dates::Date today) {
 
 // "given" and "non-empty" differ on purpose: an empty --project clears the project, an empty
 // --every sends an empty recurrence, an empty --title changes nothing.
-outcome::Result<json> editTaskRequest(const std::string& id, const EditFlags& flags, dates::Date today) {
+outcome::Result<json> editTaskRequest(const std::string& id, const EditFlags& flags,
+                                      dates::Date today) {
   json data = {{"id", id}};
   if (!flags.title.value.empty()) {
     data["title"] = flags.title.value;

@@ -40,7 +40,8 @@ struct EditFlags {
   std::vector<std::string> tags = {};
 };
 // The data holds only `id` when the flags change nothing.
-outcome::Result<nlohmann::json> editTaskRequest(const std::string& id, const EditFlags& flags, dates::Date today);
+outcome::Result<nlohmann::json> editTaskRequest(const std::string& id, const EditFlags& flags,
+                                                dates::Date today);
 
 struct ListFlags {
   bool all = false;
