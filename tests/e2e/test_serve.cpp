@@ -1135,13 +1135,18 @@ TEST_F(ServeSdkTest, OfficialClientDrivesTheServer) {
     }
     GTEST_SKIP() << "run through tests/mcp-sdk/run.sh";
   }
-  // Four seconds of upload: longer than the client's time limit for the call.
+  // Four seconds of upload: longer than the client's time limit for the call. WinHTTP counts
+  // an upload's bytes as it hands them to the system, which takes megabytes at once over
+  // loopback, so through it (task.exe under wine) the progress runs ahead of the slowed storage
+  // and stops before the answer: there the client only checks the progress.
   const std::string slow = writeFile("slow.bin", std::string(4 << 20, 's'));
   server().setStorageRate(1 << 20);
+  const bool throughWinHTTP = std::getenv("TASK_WINDOWS_EXE") != nullptr;
   e2e::ProcessSpec spec = taskSpec({}, {{"TASK_VERSION", e2e::kVersion}});
   spec.program = node;
-  spec.argv = {"node", std::string(e2e::kSourceDir) + "/tests/mcp-sdk/client.mjs",
-               e2e::taskBinary(), sdk, slow};
+  spec.argv = {
+      "node", std::string(e2e::kSourceDir) + "/tests/mcp-sdk/client.mjs", e2e::taskBinary(), sdk,
+      slow,   throughWinHTTP ? "within-limit" : "outlasts-limit"};
   spec.timeout = 120s;
   e2e::ProcessOutcome outcome = e2e::runPiped(spec);
   EXPECT_FALSE(outcome.timedOut);

@@ -1,7 +1,8 @@
 // Drives `task serve` with the official MCP TypeScript SDK client.
-// Usage: node client.mjs <task binary> <folder where the SDK is installed> <file to upload>
-// The file to upload goes to a storage slowed down to take several of the client's time limits
-// for it. The environment (HOME with a signed-in configuration, TMPDIR) is passed on to the server.
+// Usage: node client.mjs <task binary> <folder where the SDK is installed> <file to upload> <pace>
+// The file to upload goes to a slowed storage. With <pace> "outlasts-limit" the upload takes
+// several of the client's time limits for the call, which its progress keeps resetting; with
+// "within-limit" the limit is long enough for the whole upload, and only the progress is checked. The environment (HOME with a signed-in configuration, TMPDIR) is passed on to the server.
 // Prints "ok" and exits 0 when every check passes; exits 1 with the reason otherwise.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -9,7 +10,8 @@ import { createRequire } from 'node:module';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-const [, , taskBinary, sdkDir, slowFile] = process.argv;
+const [, , taskBinary, sdkDir, slowFile, pace] = process.argv;
+const outlastsLimit = pace === 'outlasts-limit';
 const require = createRequire(path.join(path.resolve(sdkDir), 'package.json'));
 const load = (name) => import(pathToFileURL(require.resolve(name)).href);
 const { Client } = await load('@modelcontextprotocol/sdk/client/index.js');
@@ -86,7 +88,7 @@ async function main() {
   });
 
   // Progress on a long upload keeps resetting the client's time limit until the answer.
-  const limit = 1500;
+  const limit = outlastsLimit ? 1500 : 60000;
   const size = fs.statSync(slowFile).size;
   const reports = [];
   const started = Date.now();
@@ -95,7 +97,7 @@ async function main() {
     { timeout: limit, resetTimeoutOnProgress: true, onprogress: (p) => reports.push(p) });
   assert.equal(textOf(uploaded), `Uploaded ${slowFile} to task ${id}`);
   const took = Date.now() - started;
-  assert.ok(took > 2 * limit, `the upload took only ${took} ms`);
+  assert.ok(!outlastsLimit || took > 2 * limit, `the upload took only ${took} ms`);
   assert.ok(reports.length >= 2, JSON.stringify(reports));
   reports.forEach((report, i) => {
     assert.equal(report.total, size, JSON.stringify(report));
