@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const dates::Date today{1970 + data[0], 1 + data[1] % 12, 1 + data[2] % 28};
   const std::string input(reinterpret_cast<const char*>(data) + 3, size - 3);
   outcome::Result<std::string> parsed = dates::parseRelativeDate(input, today);
-  if (parsed.error ? parsed.error->empty() : !isCalendarDate(parsed.date)) {
+  if (parsed.error ? parsed.error->empty() : !isCalendarDate(parsed.value)) {
     __builtin_trap();
   }
   (void)dates::formatDueDate(input, today);
