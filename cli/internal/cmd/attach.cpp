@@ -1,9 +1,6 @@
 #include "cli/internal/cmd/attach/transfer.h"
 
-#include <algorithm>
-#include <chrono>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <system_error>
 
@@ -12,10 +9,7 @@
 #include "cli/internal/api/actions.h"
 #include "cli/internal/cmd/attach/progress.h"
 #include "cli/internal/cmd/cmd.h"
-#include "cli/internal/mediatype/mediatype.h"
-#include "cli/internal/net/http.h"
 #include "cli/internal/platform/fs.h"
-#include "cli/internal/platform/inputfile.h"
 #include "cli/internal/platform/localnames.h"
 #include "cli/internal/platform/paths.h"
 #include "cli/internal/taskmodel/fields.h"

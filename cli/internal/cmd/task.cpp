@@ -1,5 +1,3 @@
-#include <sstream>
-
 #include "cli/internal/api/actions.h"
 #include "cli/internal/api/client.h"
 #include "cli/internal/cmd/cmd.h"
