@@ -4,7 +4,6 @@
 #include <fmt/ranges.h>
 
 #include "cli/internal/cmd/board/model.h"
-#include "cli/internal/cmd/task/view.h"
 #include "cli/internal/dates/dates.h"
 #include "cli/internal/taskmodel/fields.h"
 #include "cli/internal/taskmodel/priority.h"
