@@ -215,12 +215,7 @@ std::optional<Response> judgeServer(Exchange& ex, unsigned short port,
   }
   ProbedCertificate server = probeServerCertificate(ex.host, port, proxy, deadline);
   if (server.proxyLogin) {
-    const size_t bodyStart = server.proxyLogin->find("\r\n\r\n") + 4;
-    Response login;
-    login.status = 407;
-    login.headers = parseHead(std::string_view(*server.proxyLogin).substr(0, bodyStart));
-    login.body = server.proxyLogin->substr(bodyStart);
-    return login;
+    return std::move(*server.proxyLogin);
   }
   if (server.certificate == nullptr) {
     if (server.timedOut && step.limit != Limit::None) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/internal/net/http.h"
 #include "cli/internal/net/proxy.h"
 
 // The certificate a TLS server presents, learnt by a handshake alone: no byte of any request
@@ -19,9 +20,9 @@ struct ProbedCertificate {
   // handshake could be made. The caller frees it.
   PCCERT_CONTEXT certificate = nullptr;
   bool timedOut = false;  // the server was still silent at the deadline
-  // The proxy's reply (its head, and its body as far as it declares one) when it asked for a
-  // login (407) instead of opening the tunnel.
-  std::optional<std::string> proxyLogin;
+  // The proxy's reply (status 407, its headers, and its body as far as it declares one) when it
+  // asked for a login instead of opening the tunnel.
+  std::optional<Response> proxyLogin;
 };
 
 // Through `proxy` when there is one (a tunnel it opens to the server), as the request goes.

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cli/internal/net/bodylength.h"
 #include "cli/internal/net/httpparts.h"
@@ -149,9 +151,9 @@ TunnelAnswer openTunnel(SOCKET s, const std::wstring& host, unsigned short port,
 
 // The body of a proxy's reply, as long as its head declares (an error page is only ever
 // quoted: its beginning is enough).
-std::string replyBody(SOCKET s, std::string_view head) {
+std::string replyBody(SOCKET s, const std::vector<Header>& headers) {
   int64_t length = -1;
-  for (const Header& header : parseHead(head)) {
+  for (const Header& header : headers) {
     if (_stricmp(header.name.c_str(), "Content-Length") == 0) {
       length = parseContentLength(header.value);
     }
@@ -181,7 +183,11 @@ ProbedCertificate probeServerCertificate(const std::wstring& host, unsigned shor
     if (answer != TunnelAnswer::Opened) {
       probed.timedOut = WSAGetLastError() == WSAETIMEDOUT;
       if (answer == TunnelAnswer::LoginWanted) {
-        probed.proxyLogin = head + replyBody(s, head);
+        Response login;
+        login.status = 407;
+        login.headers = parseHead(head);
+        login.body = replyBody(s, login.headers);
+        probed.proxyLogin = std::move(login);
       }
       closesocket(s);
       return probed;
